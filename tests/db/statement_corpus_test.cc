@@ -1,0 +1,388 @@
+// Every SQL text the business modules run, as their modules assemble it, run against the
+// whole schema on both drivers: a statement that a database refuses (a column the schema
+// lacks, a construct the dialect does not translate, a parameter type the database will not
+// compare) fails here with the statement's name and the database's message, before any
+// module is built on it.
+//
+// The statements are in corpus/statements.inc, one entry per statement variant; where a
+// module pastes a list or a literal into its text, the entry holds a representative
+// instance, and where it would paste a caller's text, the entry binds a parameter instead.
+// Parameters take the sample value of their name (Samples() below) unless the entry gives
+// its own. Each statement runs in a transaction that is rolled back, over the small fixture of
+// corpus/fixture.inc, so writes leave nothing behind for the next statement. Where the
+// fixture makes it a check of the statement's meaning (a date literal, a comparison of a
+// date with a timestamp, a translated function), the entry also says how many rows the
+// statement returns or changes. On SQLite, the plans of the reading statements show that no
+// large table is read whole: the schema has the indexes their searches need.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "base/ascii.h"
+#include "db/database.h"
+#include "db/db_test_util.h"
+#include "db/dialect.h"
+#include "db/schema_files.h"
+#include "db/sql_params.h"
+
+namespace zoras {
+namespace {
+
+TValue Int(int64_t v) { return TValue::Integer(v); }
+TValue Real(double v) { return TValue::Float(v); }
+TValue Text(std::string v) { return TValue::Text(std::move(v)); }
+TValue Day(int year, int month, int day) {
+  return TValue::Date(TDateTime::Encode(year, month, day));
+}
+
+using TParamList = std::vector<std::pair<std::string, TValue>>;
+
+struct TCorpusStatement {
+  const char* name;  // "<module>.<function>", and the variant when there are several
+  const char* sql;
+  TParamList params;  // values that differ from the samples of their names
+  // The rows it returns (or, for a write, changes) on the fixture; -1: not checked.
+  int rows = -1;
+};
+
+const std::vector<TCorpusStatement>& Corpus() {
+  static const std::vector<TCorpusStatement> corpus = {
+#include "db/corpus/statements.inc"
+  };
+  return corpus;
+}
+
+// The fixture's rows (a few per table the statements join), as a script.
+constexpr const char* kFixture =
+#include "db/corpus/fixture.inc"
+    ;
+
+// Sample values by parameter name (letter case ignored), typed as the modules bind them:
+// keys as integers, codes and texts as text, days as dates. They name rows of the fixture,
+// so most statements find something.
+const TParamList& Samples() {
+  static const TParamList samples = {
+      // Packages, orders and their parties.
+      {"IDNETPAKET", Int(1)},
+      {"IDNETNRC", Int(1)},
+      {"IDNETPOO", Int(1)},
+      {"IDNETRCN", Int(1)},
+      {"IDNRC", Int(1)},
+      {"SFORG", Int(1)},
+      {"STATUS", Text("V")},
+      {"DANOD", Day(2024, 3, 1)},
+      {"DANDO", Day(2024, 3, 16)},
+      {"ADATE", Day(2024, 3, 15)},
+      {"BEKLAVZULAID", Int(1)},
+      // Persons, contracts and accounts.
+      {"SFOSB", Int(10)},
+      {"IDPOG", Int(1)},
+      {"IDPOO", Int(1)},
+      {"SFRCN", Int(1)},
+      {"SFPOS", Text("N")},
+      {"SFDJV", Text("N")},
+      {"SFTRG", Int(1)},
+      {"SOSBNK", Text("B")},
+      {"SFSGS", Text("U")},
+      {"IDKOMITENT", Int(1001)},
+      {"KRTBNK", Text("1001")},
+      {"SFSPO", Text("P")},
+      {"DATUM", Day(2024, 3, 15)},
+      {"DATE", Day(2024, 3, 15)},
+      // Third rights.
+      {"IDNETPT", Int(1)},
+      {"IDNETPTVP", Int(1)},
+      {"IDNETPTUPR", Int(1)},
+      {"IDNET_", Int(1)},
+      {"IDPT", Int(1)},
+      {"IDPTVP", Int(1)},
+      {"IDPTUPR", Int(1)},
+      {"IDPTUPRDNS", Int(1)},
+      {"SFPT", Int(1)},
+      {"IDPOGDPT", Int(2)},
+      {"IDPOGTRP", Int(3)},
+      {"DANKNZ", Day(2024, 3, 15)},
+      {"NACINOBRACUNASTO", Text("K")},
+      {"IZBRIS", Text("N")},
+      {"SFPRTEM", Text("1")},
+      {"VELJADO", Day(2025, 3, 15)},
+      {"PRTEMOPOMBA", Text("opomba")},
+      {"TIPUPRAVICENJA", Text("A")},
+      {"PREDDOSP", Text("D")},
+      {"GLAVNICA", Real(1000)},
+      {"OBRESTI", Real(50)},
+      {"VRD", Real(1200)},
+      {"GLVTCJODK", Real(12.5)},
+      {"SFSTO", Int(1)},
+      {"DANIZBRISA", Day(2024, 3, 20)},
+      {"LOT", Real(10)},
+      {"RCN", Text("123456789012345")},
+      {"DELEZ", Real(50)},
+      {"NZV", Text("Novak Janez")},
+      {"NSL", Text("Slovenska cesta 1")},
+      {"MTS", Text("Ljubljana")},
+      {"SFUPRDNS", Text("A")},
+      {"SFPDG", Text("P")},
+      {"SFDOG", Int(1)},
+      // Investor profile.
+      {"TOCKE", Int(12)},
+      {"IDRAZREDA", Int(2)},
+      // Securities, prices and valuation.
+      {"SFVP", Int(1)},
+      {"SFTRZ", Text("P")},
+      {"SFTRZORG", Text("2")},
+      {"MARKETCODE", Text("LJSE")},
+      {"KRT", Text("KRKG")},
+      {"SFVPKRT", Text("KRKG")},
+      {"STARTDATE", Day(2024, 1, 1)},
+      {"ENDDATE", Day(2024, 3, 15)},
+      {"SFVLN", Text("0")},
+      {"SFVLT", Text("U")},
+      {"SFINX", Text("T")},
+      {"DATUMOD", Day(2024, 3, 15)},
+      {"IDOBD", Int(1)},
+      {"STKPN", Int(1)},
+      {"DATEFROM", Day(2024, 1, 1)},
+      {"DATETO", Day(2024, 3, 15)},
+      {"DAN", Day(2024, 3, 15)},
+  };
+  return samples;
+}
+
+TSqlParams ParamsOf(const TCorpusStatement& s) {
+  TSqlParams params;
+  for (const auto& [name, value] : Samples()) params.Set(name, value);
+  for (const auto& [name, value] : s.params) params.Set(name, value);
+  return params;
+}
+
+// A statement that returns rows: a SELECT, perhaps behind parentheses.
+bool ReturnsRows(std::string_view sql) {
+  for (const TSqlToken& t : LexSql(sql)) {
+    if (!IsSignificant(t) || t.text == "(") continue;
+    return IsWord(t, "SELECT") || IsWord(t, "WITH");
+  }
+  return false;
+}
+
+// The module of an entry: its name up to the first '.'.
+std::string ModuleOf(const TCorpusStatement& s) {
+  const std::string_view name(s.name);
+  return std::string(name.substr(0, name.find('.')));
+}
+
+// The corpus's modules, in the order of their first entry: each is one test per driver, so
+// that a run names the modules whose statements fail without a process per statement.
+std::vector<std::string> Modules() {
+  std::vector<std::string> modules;
+  for (const TCorpusStatement& s : Corpus()) {
+    const std::string module = ModuleOf(s);
+    if (std::find(modules.begin(), modules.end(), module) == modules.end())
+      modules.push_back(module);
+  }
+  return modules;
+}
+
+// One database per driver with the schema and the fixture, shared by the suite's tests.
+class StatementCorpusTest : public testing::TestWithParam<std::tuple<TDriverKind, std::string>> {
+ protected:
+  static void SetUpTestSuite() {
+    std::string ddl;
+    for (const auto& [name, text] : SchemaFiles()) ddl += text + "\n";
+    SetSchemaSpellings(ddl);
+  }
+  static void TearDownTestSuite() { Databases().clear(); }
+
+  void SetUp() override {
+    const TDriverKind driver = std::get<0>(GetParam());
+    if (driver == TDriverKind::kPostgreSQL && !PostgresTestConfigured())
+      GTEST_SKIP() << kNoPostgresMessage;
+    auto& db = Databases()[driver];
+    if (!db) {
+      auto fresh = std::make_unique<TScratchDatabase>(driver);
+      for (const auto& [name, text] : SchemaFiles()) {
+        SCOPED_TRACE(name);
+        ASSERT_NO_THROW(fresh->Run(text));
+      }
+      ASSERT_NO_THROW(fresh->Run(kFixture)) << "the corpus fixture";
+      db = std::move(fresh);
+    }
+    connection_ = db->Open();
+  }
+
+  static std::map<TDriverKind, std::unique_ptr<TScratchDatabase>>& Databases() {
+    static std::map<TDriverKind, std::unique_ptr<TScratchDatabase>> databases;
+    return databases;
+  }
+
+  std::unique_ptr<TDbConnection> connection_;
+};
+
+// Runs the module's statements one by one; each failure names its statement.
+TEST_P(StatementCorpusTest, Runs) {
+  for (const TCorpusStatement& s : Corpus()) {
+    if (ModuleOf(s) != std::get<1>(GetParam())) continue;
+    const TSqlParams params = ParamsOf(s);
+    connection_->Begin();
+    try {
+      const int64_t rows =
+          ReturnsRows(s.sql) ? static_cast<int64_t>(connection_->Query(s.sql, params).RecordCount())
+                             : connection_->Execute(s.sql, params);
+      if (s.rows >= 0)
+        EXPECT_EQ(rows, s.rows) << s.name << " on " << connection_->DriverName()
+                                << ": rows on the fixture\n"
+                                << s.sql;
+    } catch (const EZoras& e) {
+      ADD_FAILURE() << s.name << " does not run on " << connection_->DriverName() << ": "
+                    << e.what() << "\n"
+                    << s.sql;
+    }
+    connection_->Rollback();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, StatementCorpusTest,
+    testing::Combine(testing::Values(TDriverKind::kSQLite, TDriverKind::kPostgreSQL),
+                     testing::ValuesIn(Modules())),
+    [](const testing::TestParamInfo<std::tuple<TDriverKind, std::string>>& info) {
+      return DriverTestName({std::get<0>(info.param), info.index}) + "_" + std::get<1>(info.param);
+    });
+
+// Every parameter of every statement has a value: an entry that names a parameter without a
+// sample would otherwise fail on the database for the wrong reason.
+TEST(StatementCorpus, EveryParameterHasAValue) {
+  for (const TCorpusStatement& s : Corpus()) {
+    const TSqlParams params = ParamsOf(s);
+    for (const std::string& name : ToPositional(s.sql, TPlaceholderStyle::kDollar).names)
+      EXPECT_NE(params.Find(name), nullptr) << s.name << ": no value for :" << name;
+  }
+}
+
+// The tables that grow with the business (orders, persons, contracts, events, prices, the
+// register): a statement must reach their rows through a key or an index, not by reading
+// the whole table.
+constexpr std::string_view kLargeTables[] = {"ACT",
+                                             "DOG",
+                                             "INX",
+                                             "KATOSB",
+                                             "KOMITENT",
+                                             "KPN",
+                                             "KTC",
+                                             "NETNRC",
+                                             "NETPAKET",
+                                             "NETPOO",
+                                             "NETPT",
+                                             "NETPTUPR",
+                                             "NETPTUPRDNS",
+                                             "NETPTVP",
+                                             "NETRCN",
+                                             "NRC",
+                                             "OBCANI",
+                                             "OSB",
+                                             "OSB_ODGOVORI",
+                                             "OSB_VPRASALNIK",
+                                             "OSB_VPRASALNIK_REZULTAT",
+                                             "OSB_VPRASANJE",
+                                             "PODJETJA",
+                                             "POG",
+                                             "POGBON",
+                                             "POO",
+                                             "POS",
+                                             "PSL",
+                                             "PT",
+                                             "PTUPR",
+                                             "PTUPRDNS",
+                                             "PTVP",
+                                             "RCN",
+                                             "TCN",
+                                             "TRN",
+                                             "VLN",
+                                             "VPKRO",
+                                             "VPSHST"};
+
+// Statements whose text leaves nothing to search by, so that reading a large table is their
+// nature and no index can help.
+constexpr std::string_view kWholeTableStatements[] = {
+    // A name prefix on either of two outer-joined tables (OR across them).
+    "TBKDadAruBodm.SearchRegister: rows by name",
+    // Every security's last price day over all markets and days.
+    "TTCNBODM.GetPriceList: market and codes",
+    "TTCNBODM.GetPriceList: every security",
+};
+
+bool IsLargeTable(std::string_view name) {
+  for (std::string_view t : kLargeTables)
+    if (EqualsIgnoreCase(t, name)) return true;
+  return false;
+}
+
+// The large table each name of a statement's FROM lists stands for: "POG P" makes P (and
+// POG) stand for POG. Upper-case names.
+std::map<std::string, std::string> LargeTableNames(std::string_view sql) {
+  std::vector<TSqlToken> sig;
+  for (const TSqlToken& t : LexSql(sql))
+    if (IsSignificant(t)) sig.push_back(t);
+  std::map<std::string, std::string> names;
+  auto upper = [](std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = AsciiUpper(c);
+    return out;
+  };
+  for (size_t i = 0; i < sig.size(); ++i) {
+    if (sig[i].kind != TSqlTokenKind::kWord || !IsLargeTable(sig[i].text)) continue;
+    if (i > 0 && sig[i - 1].text == ".") continue;  // a column qualified by a table name
+    const std::string table = upper(sig[i].text);
+    names[table] = table;
+    size_t k = i + 1;
+    if (k < sig.size() && IsWord(sig[k], "AS")) ++k;
+    if (k < sig.size() && sig[k].kind == TSqlTokenKind::kWord) {
+      static constexpr std::string_view kNotAlias[] = {
+          "WHERE", "JOIN", "LEFT",   "RIGHT", "INNER", "OUTER",  "ON",   "GROUP", "ORDER",
+          "UNION", "SET",  "VALUES", "AND",   "OR",    "HAVING", "FULL", "CROSS"};
+      bool alias = true;
+      for (std::string_view w : kNotAlias) alias = alias && !IsWord(sig[k], w);
+      if (alias) names[upper(sig[k].text)] = table;
+    }
+  }
+  return names;
+}
+
+// SQLite's plan of every reading statement: no "SCAN" of a large table (a derived table of
+// the same name, which the plan shows as a CO-ROUTINE or MATERIALIZE, is not one).
+TEST(StatementCorpus, LargeTablesAreReadThroughAnIndex) {
+  TScratchDatabase db(TDriverKind::kSQLite);
+  for (const auto& [name, text] : SchemaFiles()) db.Run(text);
+  const auto connection = db.Open();
+  for (const TCorpusStatement& s : Corpus()) {
+    // Sequences are read through the driver's own form, which has no plan to show.
+    if (!ReturnsRows(s.sql) || UsesNextValFor(s.sql)) continue;
+    bool exempt = false;
+    for (std::string_view name : kWholeTableStatements) exempt = exempt || name == s.name;
+    if (exempt) continue;
+    const std::map<std::string, std::string> tables = LargeTableNames(s.sql);
+    TMemTable plan = connection->Query("EXPLAIN QUERY PLAN " + std::string(s.sql), ParamsOf(s));
+    std::set<std::string> derived;
+    for (plan.First(); !plan.Eof(); plan.Next()) {
+      const std::string detail = plan.FieldByName("detail").AsString();
+      for (std::string_view lead : {"CO-ROUTINE ", "MATERIALIZE "})
+        if (detail.rfind(lead, 0) == 0) derived.insert(detail.substr(lead.size()));
+      if (detail.rfind("SCAN ", 0) != 0) continue;
+      std::string name = detail.substr(5, detail.find(' ', 5) - 5);
+      for (char& c : name) c = AsciiUpper(c);
+      const auto table = tables.find(name);
+      if (table != tables.end() && derived.count(name) == 0)
+        ADD_FAILURE() << s.name << " reads the whole of " << table->second << ": " << detail;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zoras
