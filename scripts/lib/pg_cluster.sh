@@ -30,8 +30,13 @@ zoras_pg_start() {
   ZORAS_PG_DIR="$(mktemp -d /tmp/zoras-pg.XXXXXX)" || return 1
   [ "$(id -u)" -eq 0 ] && chown postgres: "$ZORAS_PG_DIR"
   local data="$ZORAS_PG_DIR/data" log="$ZORAS_PG_DIR/server.log"
+  # A real locale, as production has: C.UTF-8 (in every glibc, no locales package needed)
+  # for the operating system's part, and ICU's Slovenian order as the database default, so
+  # that text the schema does not declare (literals, expressions) sorts as the text
+  # columns (COLLATE zoras_sl) do.
   if ! _zoras_pg_as_owner "$ZORAS_PG_BIN/initdb" -D "$data" -U postgres --auth=trust \
-      -E UTF8 --no-locale --no-sync >"$ZORAS_PG_DIR/initdb.log" 2>&1; then
+      -E UTF8 --locale=C.UTF-8 --locale-provider=icu --icu-locale=sl-SI --no-sync \
+      >"$ZORAS_PG_DIR/initdb.log" 2>&1; then
     echo "zoras_pg_start: initdb failed:" >&2
     cat "$ZORAS_PG_DIR/initdb.log" >&2
     zoras_pg_stop

@@ -41,4 +41,26 @@ class ERemotableException : public EZoras {
   std::string fault_actor_;
 };
 
+// A refusal by the rules of a login or a password change. It is the one failure after
+// which a unit of work may keep what it wrote before it (a refused login keeps the wrong
+// password it counted); every other failure rolls the work back.
+class ERefusal : public ERemotableException {
+ public:
+  using ERemotableException::ERemotableException;
+};
+
+// A failure whose text is internal detail (a database's or the file system's own
+// message). The caller is told only a short text with an incident number; the detail
+// goes to the server's error log under that number. `client_format` is what the caller
+// sees, with "%s" where the incident text goes ("%s" alone: the incident text only).
+class EInternalError : public EZoras {
+ public:
+  explicit EInternalError(const std::string& detail, std::string client_format = "%s")
+      : EZoras(detail), client_format_(std::move(client_format)) {}
+  const std::string& ClientFormat() const { return client_format_; }
+
+ private:
+  std::string client_format_;
+};
+
 }  // namespace zoras

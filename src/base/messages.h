@@ -126,9 +126,21 @@ inline constexpr TMessage ecMultipleStatements{
 inline constexpr TMessage ecCommitRolledBack{
     "ecCommitRolledBack",
     "The transaction was rolled back because an earlier statement in it failed"};
+inline constexpr TMessage ecDateParameterText{
+    "ecDateParameterText",
+    "Parameter '%s' is compared with a date but holds the text '%s', not an ISO date "
+    "(yyyy-mm-dd[ hh:nn:ss])"};
+inline constexpr TMessage ecPageArguments{
+    "ecPageArguments",
+    "A page needs a size of at least 1, an offset of at least 0 and a statement without a row "
+    "limit"};
 inline constexpr TMessage ecNoTransaction{"ecNoTransaction", "No transaction is active"};
 inline constexpr TMessage ecTransactionActive{"ecTransactionActive",
                                               "A transaction is already active"};
+// What a caller is told of an internal failure (a database's or the file system's own
+// text); the detail is in the server's error log under the number.
+inline constexpr TMessage ecInternalIncident{
+    "ecInternalIncident", "Notranja napaka strežnika. Številka napake: %s"};
 
 // Database: connection module, pool, data modules, query and table components
 inline constexpr TMessage ecErrorUsernameMissing{"ecErrorUsernameMissing",
@@ -150,6 +162,8 @@ inline constexpr TMessage ecNoKeyFields{"ecNoKeyFields",
 inline constexpr TMessage ecRecordChanged{"SRecordChanged",
                                           "Record not found or changed by another user"};
 inline constexpr TMessage ecInvalidSqlName{"ecInvalidSqlName", "%s: invalid SQL name '%s'"};
+inline constexpr TMessage ecLockNeedsTransaction{"ecLockNeedsTransaction",
+                                                 "%s: rows can be locked only in a transaction"};
 
 // Database: alias registry (aliases.ini)
 inline constexpr TMessage ecAliasesUnreadable{"ecAliasesUnreadable",
@@ -226,6 +240,12 @@ inline constexpr TMessage ecDemoFolderFailed{"ecDemoFolderFailed",
 inline constexpr TMessage ecDemoFileFailed{"ecDemoFileFailed", "Cannot write %s"};
 inline constexpr TMessage ecDemoDataFailed{"ecDemoDataFailed",
                                            "The demo data failed, nothing was changed: %s"};
+
+// Database statements: the bound on each statement, and the stop of the server
+inline constexpr TMessage ecStatementTimeout{"ecStatementTimeout",
+                                             "Zahteva je trajala predolgo. Poskusite znova."};
+inline constexpr TMessage ecStatementCancelled{
+    "ecStatementCancelled", "Strežnik se ustavlja, zahteva ni bila izvedena. Poskusite znova."};
 
 }  // namespace msg
 }  // namespace zoras

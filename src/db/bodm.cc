@@ -33,9 +33,13 @@ void TBODM::RemoveComponent(TSqlDataSet* component) {
 }
 
 std::string TBODM::ProvidePacket(TSqlDataSet& dataset, int packet_records, int page) {
-  dataset.Open();
-  if (packet_records > 0 && page > 1)
-    dataset.MoveBy(static_cast<int64_t>(page - 1) * packet_records);
+  if (packet_records <= 0) {
+    dataset.Open();
+    return DataSetToPacket(dataset.DataSet(), -1);
+  }
+  // Only the page is read, however long the whole result.
+  const int64_t skip = static_cast<int64_t>(page > 1 ? page - 1 : 0) * packet_records;
+  dataset.OpenPage(packet_records, skip);
   return DataSetToPacket(dataset.DataSet(), packet_records);
 }
 

@@ -78,9 +78,11 @@ class TBODM {
   // The module's statement components, in construction order.
   const std::vector<TSqlDataSet*>& Components() const { return components_; }
 
-  // A result as a data packet: opens `dataset`, moves forward (page - 1) * packet_records
-  // rows when packet_records > 0, and returns DataSetToPacket(result, packet_records)
-  // (-1: every row). Throws what Open throws.
+  // A result as a data packet: with packet_records > 0 the page `page` (from 1) of that
+  // many rows, read alone from the database (OpenPage: the statement must order its rows
+  // completely, or pages may overlap); otherwise every row. The same packet as
+  // DataSetToPacket of the whole result moved forward (page - 1) * packet_records rows.
+  // Throws what Open and OpenPage throw.
   static std::string ProvidePacket(TSqlDataSet& dataset, int packet_records = -1, int page = 1);
 
  protected:

@@ -4,6 +4,7 @@
 // CURRENT_DATE); each driver translates what its database lacks, in one place.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -54,10 +55,18 @@ struct TDatabaseLogin {
 };
 
 // A failure reported by the database (or by the driver about it). what() is the
-// database's message.
-class EDatabaseError : public EZoras {
+// database's message: internal detail, never shown to a caller as it is.
+class EDatabaseError : public EInternalError {
  public:
-  explicit EDatabaseError(const std::string& message) : EZoras(message) {}
+  explicit EDatabaseError(const std::string& message) : EInternalError(message) {}
+};
+
+// A statement stopped before its end by the connection's bound (ecStatementTimeout) or by
+// Cancel() (ecStatementCancelled). what() is our own text, fit for the caller; the work
+// of the statement's transaction is lost.
+class EStatementStopped : public EZoras {
+ public:
+  using EZoras::EZoras;
 };
 
 class TDbConnection {
@@ -70,10 +79,12 @@ class TDbConnection {
 
   // Runs a statement that returns rows and reads all of them into an open table
   // positioned on its first row. Column names are spelled as the statement (or, for
-  // columns it does not name, the schema) spells them, whatever the driver; column types
-  // map to packet types (VARCHAR(n)/CHAR(n) string WIDTH n, SMALLINT i2, INTEGER i4,
-  // BIGINT i8, DOUBLE PRECISION/FLOAT r8, DECIMAL(p,s) fixed, DATE date, TIMESTAMP
-  // dateTime, TIME time, TEXT memo). Throws EDatabaseError.
+  // columns it does not name, the column's table in the schema) spells them, whatever the
+  // driver; column types map to packet types (VARCHAR(n)/CHAR(n) string WIDTH n, SMALLINT
+  // i2, INTEGER i4, BIGINT i8, DOUBLE PRECISION/FLOAT r8, DECIMAL(p,s) fixed, DATE date,
+  // TIMESTAMP dateTime, TIME time, TEXT memo); COUNT and SUM of integers are i8, MIN and
+  // MAX of a column the column's type. A text parameter compared with a date column must
+  // be ISO (TypeDateParameters). Throws EDatabaseError.
   virtual TMemTable Query(std::string_view sql, const TSqlParams& params = {}) = 0;
 
   // Runs a statement without a result set; returns the number of rows it changed.
@@ -95,6 +106,19 @@ class TDbConnection {
   // False when the connection no longer works (the server went away, the socket
   // closed). Cheap enough to call each time a connection is lent or given back.
   virtual bool IsAlive() = 0;
+
+  // Bounds every later statement to `bound`, including its wait for a lock; zero, the
+  // default, sets none. A statement past the bound throws EStatementStopped
+  // (ecStatementTimeout). A database that gives no answer at all for a moment longer (a
+  // stopped server) also throws it and leaves the connection broken (IsAlive false).
+  // Throws EDatabaseError when the database refuses the setting.
+  virtual void SetStatementTimeout(std::chrono::milliseconds bound) = 0;
+
+  // Called from another thread while one request uses the connection: stops what runs on
+  // it, so that its transaction rolls back, and refuses every later statement but
+  // Rollback with EStatementStopped (ecStatementCancelled), so nothing more is committed
+  // on it. Returns within a few seconds, also when the database does not answer.
+  virtual void Cancel() noexcept = 0;
 };
 
 // Opens a connection. Throws EDatabaseError with the database's message (or, for a
@@ -107,15 +131,20 @@ std::unique_ptr<TDbConnection> CreateDatabase(const TDatabaseTarget& target,
                                               const TDatabaseLogin& login);
 
 // The functions and tables a database needs before the schema files run: on PostgreSQL
-// DECODE (3 to 21 arguments), NVL and zoras_char (CHAR of a number); on SQLite the
-// ZORAS_SEQUENCE table that holds the sequences. Run it with ExecuteScript before the
-// schema; running it again does no harm.
+// DECODE (3 to 21 arguments), NVL, zoras_char (CHAR of a number) and the ICU collation
+// zoras_sl (Slovenian order, which text columns get in the DDL; the SQLite driver
+// registers its own on every connection); on SQLite the ZORAS_SEQUENCE table that holds
+// the sequences. Run it with ExecuteScript before the schema; running it again does no
+// harm.
 std::string DialectSetupScript(TDriverKind driver);
 
-// PostgreSQL reports unquoted names in lower case. A result column that the statement
-// does not spell takes the spelling of the column of that name in `ddl` (every CREATE
-// TABLE in it), else upper case. Replaces the process-wide spellings; call at start, with
-// the schema files' text, before connections run queries. Thread-safe.
+// Reads the tables and columns of `ddl` (every CREATE TABLE and ALTER TABLE ... ADD in it):
+// their spellings and declared types. PostgreSQL reports unquoted names in lower case; a
+// result column that the statement does not spell takes the spelling of its own table's
+// column (SpellColumn), else upper case. The declared types tell which parameters and
+// literals a statement compares with dates (DateParameters, TranslateSql) and the types
+// of aggregates. Replaces the process-wide schema; call at start, with the schema files'
+// text, before connections run queries. Thread-safe.
 void SetSchemaSpellings(std::string_view ddl);
 
 }  // namespace zoras

@@ -26,12 +26,21 @@ std::unique_ptr<TDbConnection> OpenTarget(const TDatabaseTarget& target) {
   return OpenDatabase(target, {settings.user_name, settings.password});
 }
 
+std::atomic<TRowTrail*>& DefaultTrail() {
+  static std::atomic<TRowTrail*> trail{nullptr};
+  return trail;
+}
+
 std::string NextSessionName() {
   static std::atomic<uint64_t> counter{0};
   return "sZor" + std::to_string(++counter);
 }
 
 }  // namespace
+
+void SetDefaultRowTrail(TRowTrail* trail) { DefaultTrail().store(trail); }
+
+TRowTrail* DefaultRowTrail() { return DefaultTrail().load(); }
 
 std::unique_ptr<TDbConnection> OpenZorConnection(std::string_view alias) {
   return OpenTarget(ResolveDatabaseTarget(alias));
@@ -40,7 +49,8 @@ std::unique_ptr<TDbConnection> OpenZorConnection(std::string_view alias) {
 TDM::TDM(std::unique_ptr<TDbConnection> connection, std::string database_name)
     : db_(std::move(connection)),
       database_name_(std::move(database_name)),
-      session_name_(NextSessionName()) {}
+      session_name_(NextSessionName()),
+      row_trail_(DefaultRowTrail()) {}
 
 std::unique_ptr<TDM> TDM::Open(std::string_view alias) {
   const TDatabaseTarget target = ResolveDatabaseTarget(alias);
@@ -48,5 +58,12 @@ std::unique_ptr<TDM> TDM::Open(std::string_view alias) {
 }
 
 TDM::~TDM() = default;
+
+TTableShape& TDM::TableShape(std::string_view table) {
+  std::string key(table);
+  for (char& c : key)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return shapes_[key];
+}
 
 }  // namespace zoras

@@ -4,13 +4,48 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/database.h"
 
 namespace zoras {
+
+class TDM;
+class TFilter;
+
+// The kinds of row write a table component reports.
+enum class TRowWrite { kInsert, kUpdate, kDelete };
+
+// Records the rows that table components write. The database layer knows no business
+// tables: it reports every posted insert or edit and every delete here, and the
+// recorder (the activity trail) decides what to keep. Shared by every connection
+// module of the process, so it must not hold per-request state.
+class TRowTrail {
+ public:
+  virtual ~TRowTrail() = default;
+  // Called on the table's connection right after `table` wrote its current row (for a
+  // delete: the row as it was, still current). A failure propagates to the write's
+  // caller; inside the caller's transaction the row and its record then go together.
+  virtual void RowWritten(TFilter& table, TRowWrite write) = 0;
+};
+
+// Installs the recorder every connection module made afterwards starts with (null: none).
+// The security layer installs the activity trail during static initialisation, before
+// any connection exists.
+void SetDefaultRowTrail(TRowTrail* trail);
+TRowTrail* DefaultRowTrail();
+
+// What the table components learn about a table from the database. Kept for the life of
+// the connection: a running server's schema does not change.
+struct TTableShape {
+  bool primary_key_read = false;
+  std::vector<std::string> primary_key;  // the primary key's columns, in key order
+  std::vector<TFieldDef> columns;        // every column with its type; empty until read
+};
 
 // Who is calling on a connection. Written by the session layer once the call's session is
 // validated, read by the business data modules; cleared whenever the connection is taken
@@ -63,11 +98,21 @@ class TDM {
   const TCallContext& CallContext() const { return context_; }
   void ClearCallContext() { context_.Clear(); }
 
+  // The recorder of the rows written on this connection; DefaultRowTrail() at creation.
+  // Null: writes are not recorded (a database without the trail's tables).
+  TRowTrail* RowTrail() const { return row_trail_; }
+  void SetRowTrail(TRowTrail* trail) { row_trail_ = trail; }
+
+  // What is known so far of `table` (letter case ignored); empty the first time.
+  TTableShape& TableShape(std::string_view table);
+
  private:
   std::unique_ptr<TDbConnection> db_;
   std::string database_name_;
   std::string session_name_;
   TCallContext context_;
+  TRowTrail* row_trail_;
+  std::map<std::string, TTableShape> shapes_;  // by upper-case table name
 };
 
 }  // namespace zoras

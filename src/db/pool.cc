@@ -1,6 +1,7 @@
 #include "db/pool.h"
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "base/clock.h"
@@ -16,6 +17,9 @@ using std::chrono::steady_clock;
 // A creator thread waits for its slot in short steps so that releasing the manager does
 // not have to sit out a whole wait.
 constexpr milliseconds kCreatorWaitStep{20};
+// The clean-up interval in place of none (CLEANUP=0 or less), which would keep the
+// clean-up thread spinning.
+constexpr milliseconds kCleanupIntervalForNone{1000};
 
 milliseconds Remaining(steady_clock::time_point deadline) {
   const auto left = deadline - steady_clock::now();
@@ -83,7 +87,7 @@ bool TPoolEvent::WaitFor(milliseconds timeout) {
 TPoolItemCreatorThread::TPoolItemCreatorThread(TPoolManager* pool)
     : thread_([this, pool] {
         pool->RunCreator();
-        done_.store(true);
+        done_->store(true);
       }) {}
 
 TPoolItemCreatorThread::~TPoolItemCreatorThread() { thread_.join(); }
@@ -119,10 +123,16 @@ TPoolManager::~TPoolManager() {
 }
 
 std::unique_ptr<TDM> TPoolManager::OpenModule() {
-  if (!factory_) return TDM::Open(options_.alias);
-  std::unique_ptr<TDbConnection> connection = factory_();
-  if (connection == nullptr) throw EZoras(Msg(msg::ecInternalError));
-  return std::make_unique<TDM>(std::move(connection), options_.alias);
+  std::unique_ptr<TDM> module;
+  if (!factory_) {
+    module = TDM::Open(options_.alias);
+  } else {
+    std::unique_ptr<TDbConnection> connection = factory_();
+    if (connection == nullptr) throw EZoras(Msg(msg::ecInternalError));
+    module = std::make_unique<TDM>(std::move(connection), options_.alias);
+  }
+  module->dbZor().SetStatementTimeout(options_.statement_timeout);
+  return module;
 }
 
 void TPoolManager::StartPool(const std::function<void(TDM&)>& start_hook) {
@@ -174,11 +184,17 @@ TDM& TPoolManager::AcquireConnection() {
   const auto deadline =
       steady_clock::now() + options_.first_acquire_wait + options_.request_timeout;
   bool counted = AvailableCount.TryAcquireFor(options_.first_acquire_wait);
-  if (!counted) {
-    StartCreatorThread();
-    counted = AvailableCount.TryAcquireFor(options_.request_timeout);
-  }
+  // The opening this request asked for last. A failed one (the database is down) is
+  // tried again after retry_interval, so the request is served soon after the database
+  // is back, not only by requests that come later.
+  std::shared_ptr<const std::atomic<bool>> opening;
   for (;;) {
+    while (!counted && Remaining(deadline).count() > 0) {
+      if ((opening == nullptr || opening->load()) && FreeSlots.Count() > 0)
+        opening = StartCreatorThread();
+      counted =
+          AvailableCount.TryAcquireFor(std::min(options_.retry_interval, Remaining(deadline)));
+    }
     if (!counted) throw EZoras(Msg(msg::ecServerError));
     TPoolItem* item = TakeIdleItem();
     // The count stood for a connection the clean-up has closed meanwhile.
@@ -189,21 +205,23 @@ TDM& TPoolManager::AcquireConnection() {
       return *item->dm;
     }
     RemoveLentItem(item).reset();
-    StartCreatorThread();
-    counted = AvailableCount.TryAcquireFor(Remaining(deadline));
+    counted = false;  // the wait above asks for a new one at once: a slot is free now
+    opening = nullptr;
   }
 }
 
 void TPoolManager::ReleaseConnection(TDM& module) {
+  bool retire = false;
   {
     std::lock_guard<std::mutex> lock(PoolLock);
     const TPoolItem* item = items_.Find(&module);
     // A second give-back must not add a second count.
     if (item == nullptr || !item->in_use) return;
+    retire = item->retire;
   }
   // The module is still marked lent, so only this thread touches it here.
   module.ClearCallContext();
-  bool alive = module.dbZor().IsAlive();
+  bool alive = !retire && module.dbZor().IsAlive();
   if (alive && module.dbZor().InTransaction()) {
     // Work a request did not commit must not reach the next request's transaction.
     try {
@@ -234,11 +252,32 @@ void TPoolManager::ReleaseConnection(TDM& module) {
   if (refill) StartCreatorThread();
 }
 
-void TPoolManager::StartCreatorThread() {
+std::shared_ptr<const std::atomic<bool>> TPoolManager::StartCreatorThread() {
   std::lock_guard<std::mutex> lock(creators_mutex_);
-  if (stopping_.load()) return;
+  if (stopping_.load()) return nullptr;
   creators_.remove_if([](const auto& creator) { return creator->Done(); });
   creators_.push_back(std::make_unique<TPoolItemCreatorThread>(this));
+  return creators_.back()->DoneFlag();
+}
+
+void TPoolManager::CancelRunning() noexcept {
+  // PoolLock keeps every lent item in the list, and so its connection open, while the
+  // cancels run; the requests that give them back meanwhile wait for it.
+  std::lock_guard<std::mutex> lock(PoolLock);
+  std::vector<std::thread> cancels;
+  for (size_t i = 0; i < items_.size(); ++i) {
+    TPoolItem& item = items_[i];
+    if (!item.in_use) continue;
+    item.retire = true;
+    TDbConnection& connection = item.dm->dbZor();
+    // In parallel: a database that does not answer holds each cancel a few seconds.
+    try {
+      cancels.emplace_back([&connection] { connection.Cancel(); });
+    } catch (...) {
+      connection.Cancel();
+    }
+  }
+  for (std::thread& cancel : cancels) cancel.join();
 }
 
 void TPoolManager::RunCreator() {
@@ -263,7 +302,9 @@ void TPoolManager::RunCreator() {
 
 void TPoolManager::RunCleanUp() {
   for (;;) {
-    if (CleanUpEvent.WaitFor(options_.cleanup_interval) || stopping_.load()) return;
+    const milliseconds interval =
+        options_.cleanup_interval.count() > 0 ? options_.cleanup_interval : kCleanupIntervalForNone;
+    if (CleanUpEvent.WaitFor(interval) || stopping_.load()) return;
     try {
       CleanUpPass();
     } catch (...) {

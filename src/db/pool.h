@@ -6,7 +6,8 @@
 // At rest: AvailableCount + lent items = items in the list, and FreeSlots + items in the
 // list = MAXCON. A request that finds nothing idle waits `first_acquire_wait` before one
 // more connection is asked for, so a busy pool grows by at most one connection per
-// waiting request.
+// waiting request. While it waits on, it asks again whenever its last attempt has failed
+// and the pool has room, so the pool refills soon after the database comes back.
 #pragma once
 
 #include <atomic>
@@ -39,12 +40,17 @@ struct TPoolOptions {
   std::chrono::milliseconds request_timeout = std::chrono::seconds(10);
   // IDLETO: a connection idle (not lent) for longer than this is closed by the clean-up.
   std::chrono::milliseconds idle_timeout = std::chrono::minutes(10);
-  // CLEANUP: time between two clean-up passes.
+  // CLEANUP: time between two clean-up passes; zero or less counts as one second.
   std::chrono::milliseconds cleanup_interval = std::chrono::minutes(60);
+  // STMTTO: the bound on each statement of every connection (see
+  // TDbConnection::SetStatementTimeout); zero for none.
+  std::chrono::milliseconds statement_timeout = std::chrono::seconds(30);
   // ALIAS: the alias every connection opens (see OpenZorConnection).
   std::string alias;
   // How long a request waits for an idle connection before it asks for a new one.
   std::chrono::milliseconds first_acquire_wait = std::chrono::milliseconds(1000);
+  // How long a waiting request lets pass before it asks again after a failed attempt.
+  std::chrono::milliseconds retry_interval = std::chrono::milliseconds(500);
   // How long the start and each creator thread wait for a free slot, and how long the
   // clean-up waits to take the count of a connection it closed.
   std::chrono::milliseconds semaphore_wait = std::chrono::milliseconds(1000);
@@ -58,6 +64,7 @@ struct TPoolItem {
   TDateTime created;    // when it was added to the pool
   TDateTime last_used;  // when it was last lent or given back
   bool in_use = false;  // lent to a request
+  bool retire = false;  // closed, not kept, when given back (CancelRunning)
 };
 
 // The ordered list of pooled connections; it owns its items.
@@ -125,10 +132,12 @@ class TPoolItemCreatorThread {
   explicit TPoolItemCreatorThread(TPoolManager* pool);
   ~TPoolItemCreatorThread();  // joins
 
-  bool Done() const { return done_.load(); }
+  bool Done() const { return done_->load(); }
+  // Set when the thread has finished; outlives the thread object.
+  std::shared_ptr<const std::atomic<bool>> DoneFlag() const { return done_; }
 
  private:
-  std::atomic<bool> done_{false};
+  std::shared_ptr<std::atomic<bool>> done_ = std::make_shared<std::atomic<bool>>(false);
   std::thread thread_;
 };
 
@@ -164,14 +173,22 @@ class TPoolManager {
 
   // Lends a connection for the caller's exclusive use, its call context cleared; give it
   // back with ReleaseConnection. Waits first_acquire_wait, then asks for a new connection
-  // and waits request_timeout more; throws EZoras "Strežnik je preobremenjen. Poskusite
-  // znova." when none came. A broken connection found on the way is closed, not lent.
+  // and waits request_timeout more, asking again every retry_interval while the last
+  // attempt has failed and the pool holds fewer than MAXCON; throws EZoras "Strežnik je
+  // preobremenjen. Poskusite znova." when none came. A broken connection found on the way
+  // is closed, not lent.
   TDM& AcquireConnection();
 
   // Takes back a lent connection, clearing its call context and rolling back a
   // transaction left open. A module the pool does not own, or one not lent, is ignored;
-  // a broken one is closed.
+  // a broken or cancelled one is closed, which rolls back what it left open.
   void ReleaseConnection(TDM& module);
+
+  // For the server's stop: cancels what runs on every lent connection (see
+  // TDbConnection::Cancel), so that its transaction rolls back and nothing more commits
+  // on it, and marks those connections to be closed when given back. Returns within a
+  // few seconds, also when the database does not answer.
+  void CancelRunning() noexcept;
 
   // Appends a newly opened connection, idle, and counts it as available. The caller has
   // taken a FreeSlots count for it.
@@ -185,7 +202,8 @@ class TPoolManager {
   friend class TPoolCleanUpThread;
 
   std::unique_ptr<TDM> OpenModule();
-  void StartCreatorThread();
+  // Starts a creator thread; returns its done flag, or nullptr when the pool is stopping.
+  std::shared_ptr<const std::atomic<bool>> StartCreatorThread();
   void RunCreator();
   void RunCleanUp();
   void CleanUpPass();

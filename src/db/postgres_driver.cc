@@ -2,10 +2,17 @@
 
 #include <libpq-fe.h>
 #include <poll.h>
+#include <sys/socket.h>
 
+#include <atomic>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "base/messages.h"
@@ -22,6 +29,29 @@ constexpr Oid kBoolOid = 16, kByteaOid = 17, kInt8Oid = 20, kInt2Oid = 21, kInt4
               kTimestampTzOid = 1184, kTimeTzOid = 1266, kNumericOid = 1700;
 
 constexpr size_t kStatementCacheSize = 256;
+
+constexpr const char* kTableNamesSql =
+    "SELECT oid, relname FROM pg_catalog.pg_class WHERE oid = ANY($1::oid[])";
+
+using Clock = std::chrono::steady_clock;
+// The server stops a statement past its bound itself (statement_timeout); only when its
+// answer is this much later still is the server taken for stopped and the connection
+// given up.
+constexpr std::chrono::milliseconds kAnswerGrace{1000};
+// After Cancel(), how long the running statement may take to end before its connection is
+// given up, and how long Cancel() waits for the server to take the cancel request.
+constexpr std::chrono::milliseconds kCancelGrace{2000};
+// The wait for an answer looks at the clock and at Cancel() this often.
+constexpr int kPollSliceMs = 100;
+// Keepalives and a bound on unacknowledged data, so that a server host that vanishes
+// shows as a broken connection rather than a silent one. Connection parameters of libpq;
+// ignored on a unix socket.
+constexpr const char* kKeepalivesIdle = "10";
+constexpr const char* kKeepalivesInterval = "5";
+constexpr const char* kKeepalivesCount = "3";
+constexpr const char* kTcpUserTimeoutMs = "10000";
+// SQLSTATE query_canceled: a statement stopped by statement_timeout or a cancel request.
+constexpr std::string_view kQueryCanceled = "57014";
 // Precision of a numeric column without a declared one (SUM of a DECIMAL column).
 constexpr int kUnboundedNumericWidth = 32;
 
@@ -137,6 +167,7 @@ std::string ParamText(const TValue& v) {
 struct TParsed {
   std::string sql;  // translated, with $N placeholders
   std::vector<std::string> names;
+  TDateParameters date_params;  // parameters that meet date columns
   TSelectList select;
   std::unordered_map<std::string, std::string> prepared;  // kinds signature -> name
 };
@@ -279,7 +310,8 @@ int DecimalsOf(std::string_view s) {
 
 class TPostgresConnection : public TDbConnection {
  public:
-  explicit TPostgresConnection(PGconn* conn) : conn_(conn) {}
+  explicit TPostgresConnection(PGconn* conn)
+      : conn_(conn), cancel_(PQgetCancel(conn), PQfreeCancel) {}
   ~TPostgresConnection() override { PQfinish(conn_); }
 
   std::string DriverName() const override { return "PostgreSQL"; }
@@ -292,16 +324,26 @@ class TPostgresConnection : public TDbConnection {
     const int rows = PQntuples(r.get());
     const auto& items = parsed->select.item_fields;
 
+    LearnTableNames(r);
     std::vector<TFieldDef> fields(columns);
     for (int c = 0; c < columns; ++c) {
       const Oid type = PQftype(r.get(), c);
-      fields[c] = FieldOf(type, PQfmod(r.get(), c), PQftable(r.get(), c));
+      const Oid table = PQftable(r.get(), c);
+      fields[c] = FieldOf(type, PQfmod(r.get(), c), table);
+      // SUM of a BIGINT column is numeric here; an aggregate's type is the same on every
+      // driver (AnalyzeSelectList).
+      if (type == kNumericOid && PQfmod(r.get(), c) < 0 &&
+          static_cast<size_t>(columns) == items.size() && items[c] &&
+          items[c]->type == TFieldType::kI8)
+        fields[c] = *items[c];
       // A text literal is as wide as itself, also when no row comes back.
       if (fields[c].type == TFieldType::kString && fields[c].width == 0 &&
           static_cast<size_t>(columns) == items.size() && items[c] &&
           items[c]->type == TFieldType::kString)
         fields[c].width = items[c]->width;
-      fields[c].name = SpellColumn(PQfname(r.get(), c), parsed->select);
+      const auto table_name = table_names_.find(table);
+      fields[c].name = SpellColumn(PQfname(r.get(), c), parsed->select,
+                                   table_name != table_names_.end() ? table_name->second : "");
     }
     MakeColumnNamesUnique(&fields);
 
@@ -344,26 +386,26 @@ class TPostgresConnection : public TDbConnection {
 
   void ExecuteScript(std::string_view script) override {
     const std::string sql = TranslateSql(script, TDriverKind::kPostgreSQL);
-    // One PQexec runs the whole script in one implicit transaction.
-    Check(TResult(PQexec(conn_, sql.c_str())));
+    // One simple query runs the whole script in one implicit transaction.
+    Check(Exec(sql));
     // Changed tables may change the result types of prepared statements.
     ForgetPrepared();
   }
 
   void Begin() override {
     if (InTransaction()) throw EDatabaseError(Msg(msg::ecTransactionActive));
-    Check(TResult(PQexec(conn_, "BEGIN")));
+    Check(Exec("BEGIN"));
   }
   void Commit() override {
     if (!InTransaction()) throw EDatabaseError(Msg(msg::ecNoTransaction));
-    const TResult r(PQexec(conn_, "COMMIT"));
+    const TResult r = Exec("COMMIT");
     Check(r);
     // COMMIT of a failed transaction rolls it back and says so only in its tag.
     if (std::string_view(PQcmdStatus(r.get())) == "ROLLBACK")
       throw EDatabaseError(Msg(msg::ecCommitRolledBack));
   }
   void Rollback() override {
-    if (InTransaction()) Check(TResult(PQexec(conn_, "ROLLBACK")));
+    if (InTransaction()) Check(Exec("ROLLBACK", /*after_cancel=*/true));
   }
   bool InTransaction() const override {
     const PGTransactionStatusType s = PQtransactionStatus(conn_);
@@ -371,7 +413,7 @@ class TPostgresConnection : public TDbConnection {
   }
 
   bool IsAlive() override {
-    if (PQstatus(conn_) != CONNECTION_OK) return false;
+    if (cancelled_.load() || PQstatus(conn_) != CONNECTION_OK) return false;
     // Reads what the server sent while the connection was idle; fails when the socket
     // closed.
     if (!PQconsumeInput(conn_) || PQstatus(conn_) != CONNECTION_OK) return false;
@@ -382,15 +424,53 @@ class TPostgresConnection : public TDbConnection {
     // backend sends its FATAL message, then EOF); a round trip settles it.
     if (pending || suspect_) {
       suspect_ = false;
-      const TResult r(PQexec(conn_, ""));
-      return r.status() == PGRES_EMPTY_QUERY && PQstatus(conn_) == CONNECTION_OK;
+      try {
+        const TResult r = Exec("");
+        return r.status() == PGRES_EMPTY_QUERY && PQstatus(conn_) == CONNECTION_OK;
+      } catch (const EStatementStopped&) {
+        return false;
+      }
     }
     return true;
+  }
+
+  void SetStatementTimeout(std::chrono::milliseconds bound) override {
+    bound = std::max(bound, std::chrono::milliseconds(0));
+    // A number of ours, not caller text.
+    Check(Exec("SET statement_timeout = " + std::to_string(bound.count())));
+    bound_ = bound;
+  }
+
+  void Cancel() noexcept override {
+    {
+      std::lock_guard<std::mutex> lock(send_mutex_);
+      if (!cancelled_.load()) cancelled_at_ = Clock::now();
+      cancelled_.store(true);
+    }
+    if (cancel_ == nullptr) return;
+    try {
+      // PQcancel waits until the server has taken the request, which a stopped server
+      // never does; the request runs on a thread of its own that is left behind then. It
+      // shares the cancel object, so the connection may close meanwhile.
+      auto done = std::make_shared<std::promise<void>>();
+      std::future<void> taken = done->get_future();
+      std::thread([cancel = cancel_, done] {
+        char error[256];
+        PQcancel(cancel.get(), error, sizeof error);
+        done->set_value();
+      }).detach();
+      taken.wait_for(kCancelGrace);
+    } catch (...) {
+      // No thread: the wait for the answer gives the connection up after kCancelGrace.
+    }
   }
 
  private:
   void Check(const TResult& r) {
     if (r.ok()) return;
+    if (r.state() == kQueryCanceled)
+      throw EStatementStopped(
+          Msg(cancelled_.load() ? msg::ecStatementCancelled : msg::ecStatementTimeout));
     const char* primary =
         r.get() != nullptr ? PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     if (PQstatus(conn_) != CONNECTION_OK || r.get() == nullptr) suspect_ = true;
@@ -398,9 +478,35 @@ class TPostgresConnection : public TDbConnection {
                                             : Trimmed(PQerrorMessage(conn_)));
   }
 
+  // Reads the names of the tables whose columns `r` holds and that this connection has not
+  // met yet, for the spelling of their columns.
+  void LearnTableNames(const TResult& r) {
+    std::string unknown;
+    for (int c = 0; c < PQnfields(r.get()); ++c) {
+      const Oid table = PQftable(r.get(), c);
+      if (table == InvalidOid || table_names_.contains(table)) continue;
+      table_names_[table];  // asked for once, even if the lookup finds nothing
+      unknown += (unknown.empty() ? "{" : ",") + std::to_string(table);
+    }
+    if (unknown.empty()) return;
+    unknown += "}";
+    const char* values[] = {unknown.c_str()};
+    // Through Await like every statement, so a database that stops answering cannot hold
+    // the lookup beyond the statement bound.
+    const TResult names = Await([&] {
+      return PQsendQueryParams(conn_, kTableNamesSql, 1, nullptr, values, nullptr, nullptr, 0);
+    });
+    Check(names);
+    for (int row = 0; row < PQntuples(names.get()); ++row) {
+      int64_t oid = 0;
+      if (ParseInt(PQgetvalue(names.get(), row, 0), &oid))
+        table_names_[static_cast<Oid>(oid)] = PQgetvalue(names.get(), row, 1);
+    }
+  }
+
   void ForgetPrepared() {
     if (parsed_.empty()) return;
-    const TResult r(PQexec(conn_, "DEALLOCATE ALL"));
+    const TResult r = Exec("DEALLOCATE ALL");
     // In a failed transaction the statements stay; they are forgotten on a later call.
     if (r.ok()) parsed_.clear();
   }
@@ -418,6 +524,7 @@ class TPostgresConnection : public TDbConnection {
     p.sql = std::move(positional.sql);
     p.names = std::move(positional.names);
     p.select = AnalyzeSelectList(sql);
+    p.date_params = DateParameters(sql);
     return parsed_.emplace(key, std::move(p)).first->second;
   }
 
@@ -429,12 +536,14 @@ class TPostgresConnection : public TDbConnection {
     oids.reserve(values.size());
     for (const TValue* v : values) oids.push_back(ParamOid(v->kind(), typing));
     const bool savepoint = PQtransactionStatus(conn_) == PQTRANS_INTRANS;
-    if (savepoint) Check(TResult(PQexec(conn_, "SAVEPOINT zoras_prepare")));
-    TResult r(
-        PQprepare(conn_, name.c_str(), p.sql.c_str(), static_cast<int>(oids.size()), oids.data()));
+    if (savepoint) Check(Exec("SAVEPOINT zoras_prepare"));
+    TResult r = Await([&] {
+      return PQsendPrepare(conn_, name.c_str(), p.sql.c_str(), static_cast<int>(oids.size()),
+                           oids.data());
+    });
     if (savepoint) {
-      if (!r.ok()) Check(TResult(PQexec(conn_, "ROLLBACK TO SAVEPOINT zoras_prepare")));
-      Check(TResult(PQexec(conn_, "RELEASE SAVEPOINT zoras_prepare")));
+      if (!r.ok()) Check(Exec("ROLLBACK TO SAVEPOINT zoras_prepare"));
+      Check(Exec("RELEASE SAVEPOINT zoras_prepare"));
     }
     return r;
   }
@@ -451,11 +560,12 @@ class TPostgresConnection : public TDbConnection {
     for (int attempt = 0;; ++attempt) {
       TResult r = TryPrepare(name, p, values, typing);
       if (r.ok()) break;
-      // The server could not type a parameter alone (":X IS NULL"): type text as text.
-      // A typed number met a text column ("KRTBNK = :ID"): let the server type numbers.
+      // The server could not type a parameter alone (":X IS NULL"), or one parameter met
+      // text columns of several types (VARCHAR and TEXT): type text as text. A typed
+      // number met a text column ("KRTBNK = :ID"): let the server type numbers.
       TTyping next = typing;
       const std::string state = r.state();
-      if (state == "42P18") next.typed_text = true;
+      if (state == "42P18" || state == "42P08") next.typed_text = true;
       if (state == "42883" || state == "42804") next.untyped_numbers = true;
       if (next == typing || attempt == 2) Check(r);
       typing = next;
@@ -467,7 +577,9 @@ class TPostgresConnection : public TDbConnection {
   TResult Run(std::string_view sql, const TSqlParams& params, TParsed** parsed) {
     TParsed& p = Parse(sql);
     *parsed = &p;
-    const std::vector<const TValue*> values = ResolveParams(p.names, params);
+    std::vector<const TValue*> values = ResolveParams(p.names, params);
+    std::vector<TValue> typed;  // owns the values TypeDateParameters made
+    TypeDateParameters(p.names, p.date_params, &values, &typed);
     const std::string& name = Prepare(p, values);
     std::vector<std::string> texts(values.size());
     std::vector<const char*> pointers(values.size(), nullptr);
@@ -476,15 +588,99 @@ class TPostgresConnection : public TDbConnection {
       texts[i] = ParamText(*values[i]);
       pointers[i] = texts[i].c_str();
     }
-    TResult r(PQexecPrepared(conn_, name.c_str(), static_cast<int>(values.size()), pointers.data(),
-                             nullptr, nullptr, 0));
+    TResult r = Await([&] {
+      return PQsendQueryPrepared(conn_, name.c_str(), static_cast<int>(values.size()),
+                                 pointers.data(), nullptr, nullptr, 0);
+    });
     Check(r);
     return r;
   }
 
+  // Sends one command with `send` (a PQsend* call) and waits for its answer without
+  // blocking: at most the bound and kAnswerGrace, and not much past Cancel(). Returns the
+  // first failed result of the command, else its last; null when it could not be sent or
+  // the connection failed on the way. Throws EStatementStopped, the connection given up,
+  // when no answer came in time. After Cancel() only a rollback (`after_cancel`) is sent.
+  template <typename Send>
+  TResult Await(Send send, bool after_cancel = false) {
+    {
+      // Cancel() marks the connection under the same lock, so no command is sent after it
+      // returns that its cancel request could miss.
+      std::lock_guard<std::mutex> lock(send_mutex_);
+      if (cancelled_.load() && !after_cancel)
+        throw EStatementStopped(Msg(msg::ecStatementCancelled));
+      if (!send()) return TResult();
+    }
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline =
+        bound_.count() > 0 ? start + bound_ + kAnswerGrace : Clock::time_point::max();
+    TResult last;
+    for (;;) {
+      while (PQisBusy(conn_))
+        if (!WaitForInput(start, deadline)) return TResult();
+      PGresult* r = PQgetResult(conn_);
+      if (r == nullptr) return last;
+      if (last.get() == nullptr || last.ok()) {
+        last = TResult(r);
+      } else {
+        PQclear(r);
+      }
+    }
+  }
+
+  TResult Exec(const std::string& sql, bool after_cancel = false) {
+    return Await([&] { return PQsendQuery(conn_, sql.c_str()); }, after_cancel);
+  }
+
+  // Waits until the server sent something and reads it; false when the connection failed.
+  // An answer overdue by `deadline`, or by kCancelGrace after Cancel(), gives up the
+  // connection and throws EStatementStopped.
+  bool WaitForInput(Clock::time_point start, Clock::time_point deadline) {
+    for (;;) {
+      pollfd p{PQsocket(conn_), POLLIN, 0};
+      const int n = poll(&p, 1, kPollSliceMs);
+      if (n > 0) return PQconsumeInput(conn_) != 0;
+      if (n < 0 && errno != EINTR) return false;
+      const Clock::time_point now = Clock::now();
+      if (cancelled_.load()) {
+        Clock::time_point cancelled_at;
+        {
+          std::lock_guard<std::mutex> lock(send_mutex_);
+          cancelled_at = cancelled_at_;
+        }
+        if (now >= std::max(start, cancelled_at) + kCancelGrace) {
+          Abandon();
+          throw EStatementStopped(Msg(msg::ecStatementCancelled));
+        }
+      }
+      if (now >= deadline) {
+        Abandon();
+        throw EStatementStopped(Msg(msg::ecStatementTimeout));
+      }
+    }
+  }
+
+  // Gives up a server that does not answer: our end of the socket is shut, so the
+  // connection is broken from now on, and the server, once it runs again, finds the
+  // session gone and rolls its transaction back.
+  void Abandon() {
+    ::shutdown(PQsocket(conn_), SHUT_RDWR);
+    PQconsumeInput(conn_);  // reads the end: the connection is now CONNECTION_BAD
+  }
+
   PGconn* conn_;
+  // Made at connect: PQcancel needs no PGconn, so another thread may use it.
+  std::shared_ptr<PGcancel> cancel_;
+  // The statement bound; 0 for none.
+  std::chrono::milliseconds bound_{0};
+  // Orders sending against Cancel(); guards cancelled_at_.
+  std::mutex send_mutex_;
+  std::atomic<bool> cancelled_{false};
+  Clock::time_point cancelled_at_;
+
   bool suspect_ = false;  // a command failed in a way that may mean the session is gone
   std::unordered_map<std::string, TParsed> parsed_;
+  std::unordered_map<Oid, std::string> table_names_;  // of PQftable's OIDs; "" when unknown
   size_t prepared_count_ = 0;
   uint64_t statement_number_ = 0;
 };
@@ -492,7 +688,11 @@ class TPostgresConnection : public TDbConnection {
 }  // namespace
 
 std::string PostgresSetupScript() {
-  return "CREATE OR REPLACE FUNCTION nvl(anycompatible, anycompatible) RETURNS anycompatible\n"
+  // Text columns are declared COLLATE zoras_sl (TranslateSql): Slovenian order from ICU,
+  // the same collator the SQLite driver registers. Deterministic (the default), so text
+  // that ICU finds equal is ordered by its bytes and only byte-equal text is equal.
+  return "CREATE COLLATION IF NOT EXISTS zoras_sl (provider = icu, locale = 'sl-SI');\n"
+         "CREATE OR REPLACE FUNCTION nvl(anycompatible, anycompatible) RETURNS anycompatible\n"
          "  LANGUAGE sql IMMUTABLE AS $$SELECT COALESCE($1, $2)$$;\n"
          "CREATE OR REPLACE FUNCTION zoras_char(anyelement) RETURNS text\n"
          "  LANGUAGE sql STABLE AS $$SELECT $1::text$$;\n" +
@@ -503,9 +703,19 @@ std::unique_ptr<TDbConnection> OpenPostgresDatabase(const TDatabaseTarget& targe
                                                     const TDatabaseLogin& login) {
   // The target's connection string is expanded first; the login's keywords follow it and
   // take precedence. Nothing is pasted into a connection string.
-  std::vector<const char*> keys = {"dbname", "client_encoding", "connect_timeout",
-                                   "application_name"};
-  std::vector<const char*> values = {target.database.c_str(), "UTF8", "10", "zoras"};
+  // The keepalives come first, so that the target's connection string may set its own.
+  std::vector<const char*> keys = {"keepalives",       "keepalives_idle",  "keepalives_interval",
+                                   "keepalives_count", "tcp_user_timeout", "dbname",
+                                   "client_encoding",  "connect_timeout",  "application_name"};
+  std::vector<const char*> values = {"1",
+                                     kKeepalivesIdle,
+                                     kKeepalivesInterval,
+                                     kKeepalivesCount,
+                                     kTcpUserTimeoutMs,
+                                     target.database.c_str(),
+                                     "UTF8",
+                                     "10",
+                                     "zoras"};
   if (!login.user.empty()) {
     keys.push_back("user");
     values.push_back(login.user.c_str());

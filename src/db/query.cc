@@ -1,5 +1,7 @@
 #include "db/query.h"
 
+#include "db/dialect.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -52,9 +54,24 @@ TDbConnection& TSqlDataSet::Db() const {
 bool TSqlDataSet::EventsEnabled() const { return owner_ == nullptr || owner_->EventsEnabled(); }
 
 void TSqlDataSet::Close() {
+  deferred_ = false;
   data_ = TMemTable();
   fields_ = declared_;
   has_calculated_ = false;
+}
+
+void TSqlDataSet::OpenDeferred() {
+  Close();
+  deferred_ = true;
+}
+
+TMemTable& TSqlDataSet::Rows() {
+  if (deferred_) {
+    // Cleared first: a failed read leaves the component closed, not half open.
+    deferred_ = false;
+    ReadDeferred();
+  }
+  return data_;
 }
 
 void TSqlDataSet::DeclareField(TFieldDecl decl) {
@@ -66,7 +83,7 @@ void TSqlDataSet::DeclareField(TFieldDecl decl) {
 }
 
 const TFieldDecl* TSqlDataSet::FindFieldDecl(std::string_view name) const {
-  for (const TFieldDecl& d : fields_)
+  for (const TFieldDecl& d : Fields())
     if (SameName(d, name)) return &d;
   return nullptr;
 }
@@ -115,6 +132,7 @@ void TSqlDataSet::SetResult(TMemTable result) {
     fields.push_back(std::move(f));
   }
 
+  deferred_ = false;
   data_ = std::move(result);
   fields_ = std::move(fields);
   has_calculated_ = !calculated.empty();
@@ -130,27 +148,27 @@ void TSqlDataSet::CalcCurrentRow() {
 
 void TSqlDataSet::First() {
   BeforeScroll();
-  data_.First();
+  Rows().First();
 }
 
 void TSqlDataSet::Last() {
   BeforeScroll();
-  data_.Last();
+  Rows().Last();
 }
 
 void TSqlDataSet::Next() {
   BeforeScroll();
-  data_.Next();
+  Rows().Next();
 }
 
 void TSqlDataSet::Prior() {
   BeforeScroll();
-  data_.Prior();
+  Rows().Prior();
 }
 
 void TSqlDataSet::MoveBy(int64_t n) {
   BeforeScroll();
-  data_.MoveBy(n);
+  Rows().MoveBy(n);
 }
 
 // ---- TFQuery
@@ -199,6 +217,13 @@ TFQuery::TParam TFQuery::ParamByName(std::string_view name) {
 void TFQuery::Open() {
   Close();
   SetResult(Db().Query(sql_.Text(), params_));
+}
+
+void TFQuery::OpenPage(int64_t rows, int64_t skip) {
+  Close();
+  TSqlParams params = params_;
+  const std::string sql = AppendPageClause(sql_.Text(), rows, skip, &params);
+  SetResult(Db().Query(sql, params));
 }
 
 int64_t TFQuery::ExecSQL() { return Db().Execute(sql_.Text(), params_); }

@@ -69,38 +69,47 @@ class TSqlDataSet {
   // the first row. Throws EZoras when unbound, the database's EDatabaseError unchanged,
   // and "Field '%s' not found" for a declared field the result lacks.
   virtual void Open() = 0;
+  // As Open, but only the `rows` rows after the first `skip` of the result are read
+  // (LIMIT/OFFSET in the statement). Pages are stable only when the statement orders its
+  // rows completely: none is added. Throws as Open.
+  virtual void OpenPage(int64_t rows, int64_t skip) = 0;
   // Drops the result (and any pending edit).
   virtual void Close();
-  bool Active() const { return data_.Active(); }
+  bool Active() const { return deferred_ || data_.Active(); }
 
   // Declares a field; takes effect at the next Open. Declared fields whose type differs
   // from the column's are given the column's type, keeping their other settings.
   void DeclareField(TFieldDecl decl);
   // With a result: one entry per column of the result, in column order (declared,
   // undeclared and calculated). Without one: the declared fields.
-  const std::vector<TFieldDecl>& Fields() const { return fields_; }
+  const std::vector<TFieldDecl>& Fields() const {
+    Rows();
+    return fields_;
+  }
   // The entry of Fields() named `name` (letter case ignored), or nullptr.
   const TFieldDecl* FindFieldDecl(std::string_view name) const;
 
-  // Navigation over the result (TMemTable's rules).
+  // Navigation over the result (TMemTable's rules). These and the accessors below read
+  // the rows of a component opened without reading them (see OpenDeferred) first, and
+  // then throw what that reading throws.
   void First();
   void Last();
   void Next();
   void Prior();
   void MoveBy(int64_t n);
-  bool Eof() const { return data_.Eof(); }
-  bool Bof() const { return data_.Bof(); }
-  size_t RecNo() const { return data_.RecNo(); }
-  size_t RecordCount() const { return data_.RecordCount(); }
-  bool IsEmpty() const { return data_.IsEmpty(); }
+  bool Eof() const { return Rows().Eof(); }
+  bool Bof() const { return Rows().Bof(); }
+  size_t RecNo() const { return Rows().RecNo(); }
+  size_t RecordCount() const { return Rows().RecordCount(); }
+  bool IsEmpty() const { return Rows().IsEmpty(); }
 
   // The current row's field. Throws EZoras "Field '%s' not found".
-  TField FieldByName(std::string_view name) { return data_.FieldByName(name); }
-  TFieldView FieldByName(std::string_view name) const { return data_.FieldByName(name); }
+  TField FieldByName(std::string_view name) { return Rows().FieldByName(name); }
+  TFieldView FieldByName(std::string_view name) const { return Rows().FieldByName(name); }
 
   // The result, for the packet writer.
-  TMemTable& DataSet() { return data_; }
-  const TMemTable& DataSet() const { return data_; }
+  TMemTable& DataSet() { return Rows(); }
+  const TMemTable& DataSet() const { return Rows(); }
 
   // Fills the calculated fields of the current row. Run for every row after Open (and
   // for a posted row) while events are enabled and the result has calculated fields.
@@ -116,6 +125,13 @@ class TSqlDataSet {
   void SetResult(TMemTable result);
   // Runs OnCalcFields for the current row when it applies.
   void CalcCurrentRow();
+  // Opens the component without reading: Active() is true and ReadDeferred() reads the
+  // rows when something first needs them, unless a SetResult comes first.
+  void OpenDeferred();
+  // Reads the rows of a deferred open (with SetResult).
+  virtual void ReadDeferred() {}
+  // The bare result, without reading deferred rows.
+  TMemTable& Loaded() { return data_; }
   // Extra calculated fields that a result of this shape gets; none by default.
   virtual void AddResultFields(const TMemTable& result, std::vector<TFieldDecl>* extra) {}
   // Called before the cursor moves or the result is dropped.
@@ -132,8 +148,15 @@ class TSqlDataSet {
   std::vector<TFieldDecl> declared_;
   std::vector<TFieldDecl> fields_;
   bool has_calculated_ = false;
+  bool deferred_ = false;  // opened, rows not read yet
   TMemTable data_;
+
+  // The result, its deferred rows read first. Reading changes what a const caller sees
+  // only in the way the earlier Open would have.
+  TMemTable& Rows();
+  const TMemTable& Rows() const { return const_cast<TSqlDataSet*>(this)->Rows(); }
 };
+
 
 // A query component: an SQL text with named parameters (:NAME).
 class TFQuery : public TSqlDataSet {
@@ -192,6 +215,10 @@ class TFQuery : public TSqlDataSet {
   // Runs the SQL text as a query; see TSqlDataSet::Open. A parameter without a value
   // fails with the driver's "Parameter '%s' has no value".
   void Open() override;
+  // Runs the SQL text with the dialect's page clause (AppendPageClause). The text must
+  // order its rows (ORDER BY)
+  // for the pages to be stable and must not end in a clause that cannot precede LIMIT.
+  void OpenPage(int64_t rows, int64_t skip) override;
   // Runs the SQL text as a statement without a result; returns the rows it changed.
   int64_t ExecSQL();
 

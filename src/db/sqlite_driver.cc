@@ -1,12 +1,17 @@
 #include "db/sqlite_driver.h"
 
 #include <sqlite3.h>
+#include <unicode/ucol.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <thread>
 #include <unordered_map>
 
 #include "base/clock.h"
@@ -25,9 +30,16 @@ const char kSqliteSequenceTableDdl[] =
 
 namespace {
 
-// A busy database is waited for this long before a statement fails with "database is
-// locked".
-constexpr int kBusyTimeoutMs = 10'000;
+using Clock = std::chrono::steady_clock;
+
+// Without a statement bound, a busy database is waited for this long before a statement
+// fails with "database is locked".
+constexpr std::chrono::milliseconds kBusyTimeout{10'000};
+// A running statement looks at its bound and at Cancel() every this many steps of
+// SQLite's virtual machine (well under a millisecond).
+constexpr int kProgressSteps = 1000;
+// The longest sleep between two tries of a busy database.
+constexpr int kMaxBusySleepMs = 20;
 // Statements built with literals would grow the cache without bound; past this size it
 // starts again.
 constexpr size_t kStatementCacheSize = 256;
@@ -163,6 +175,38 @@ void CurrentDateFunction(sqlite3_context* ctx, int, sqlite3_value**) {
   sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
 }
 
+// The Slovenian order of text columns (COLLATE zoras_sl): ICU's collator for sl_SI, as
+// PostgreSQL's ICU collation of that locale orders them. Text that ICU finds equal is
+// ordered by its bytes, as PostgreSQL does too, so that only byte-equal text is equal and
+// keys and DISTINCT behave.
+int SlovenianCompare(void* collator, int a_len, const void* a, int b_len, const void* b) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UCollationResult r =
+      ucol_strcollUTF8(static_cast<UCollator*>(collator), static_cast<const char*>(a), a_len,
+                       static_cast<const char*>(b), b_len, &status);
+  if (U_SUCCESS(status) && r != UCOL_EQUAL) return r == UCOL_LESS ? -1 : 1;
+  const int n = std::memcmp(a, b, static_cast<size_t>(std::min(a_len, b_len)));
+  if (n != 0) return n;
+  return a_len < b_len ? -1 : (a_len > b_len ? 1 : 0);
+}
+
+void CloseCollator(void* collator) { ucol_close(static_cast<UCollator*>(collator)); }
+
+void RegisterSlovenianCollation(sqlite3* db) {
+  UErrorCode status = U_ZERO_ERROR;
+  UCollator* collator = ucol_open("sl_SI", &status);
+  if (U_FAILURE(status)) {
+    ucol_close(collator);
+    throw EDatabaseError(std::string("ICU has no Slovenian collation: ") + u_errorName(status));
+  }
+  // On failure SQLite does not call the destructor; the collator is closed here.
+  if (sqlite3_create_collation_v2(db, "zoras_sl", SQLITE_UTF8, collator, SlovenianCompare,
+                                  CloseCollator) != SQLITE_OK) {
+    ucol_close(collator);
+    throw EDatabaseError(sqlite3_errmsg(db));
+  }
+}
+
 // ---- Reading results.
 
 // The field of a column whose type comes from its values: integers i4 (i8 when one does
@@ -277,6 +321,7 @@ struct TStatement {
   sqlite3_stmt* stmt = nullptr;
   std::vector<std::string> names;     // parameter N is names[N - 1]
   std::optional<TSelectList> select;  // read on the first query
+  TDateParameters date_params;        // parameters that meet date columns
   std::string original;               // the statement as the caller wrote it
 };
 
@@ -296,7 +341,10 @@ class TStatementUse {
 
 class TSqliteConnection : public TDbConnection {
  public:
-  TSqliteConnection(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+  TSqliteConnection(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {
+    sqlite3_busy_handler(db_, OnBusy, this);
+    sqlite3_progress_handler(db_, kProgressSteps, OnProgress, this);
+  }
   ~TSqliteConnection() override {
     ClearCache();
     sqlite3_close_v2(db_);
@@ -306,6 +354,7 @@ class TSqliteConnection : public TDbConnection {
   TDriverKind Driver() const override { return TDriverKind::kSQLite; }
 
   TMemTable Query(std::string_view sql, const TSqlParams& params) override {
+    StartStatement();
     if (auto next = MatchNextValQuery(sql)) return NextVal(*next);
     TStatement& st = Prepare(sql);
     TStatementUse use(&st);
@@ -367,6 +416,7 @@ class TSqliteConnection : public TDbConnection {
   }
 
   int64_t Execute(std::string_view sql, const TSqlParams& params) override {
+    StartStatement();
     if (MatchNextValQuery(sql)) {
       Query(sql, params);
       return 0;
@@ -383,6 +433,7 @@ class TSqliteConnection : public TDbConnection {
   }
 
   void ExecuteScript(std::string_view script) override {
+    StartStatement();
     const bool own = !InTransaction();
     if (own) Exec("BEGIN IMMEDIATE");
     try {
@@ -399,30 +450,82 @@ class TSqliteConnection : public TDbConnection {
     if (InTransaction()) throw EDatabaseError(Msg(msg::ecTransactionActive));
     // IMMEDIATE takes the write lock at once: two pooled connections that both read and
     // then write would otherwise deadlock on the lock upgrade.
+    StartStatement();
     Exec("BEGIN IMMEDIATE");
   }
   void Commit() override {
     if (!InTransaction()) throw EDatabaseError(Msg(msg::ecNoTransaction));
+    StartStatement();
     Exec("COMMIT");
   }
   void Rollback() override {
+    // Also after Cancel(): undoing is what a cancelled request has left to do.
+    deadline_ = Clock::now() + (bound_.count() > 0 ? bound_ : kBusyTimeout);
     if (InTransaction()) Exec("ROLLBACK");
   }
   bool InTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
 
-  // A SQLite connection does not break while the process holds it.
-  bool IsAlive() override { return true; }
+  // A SQLite connection does not break while the process holds it; a cancelled one is
+  // not lent again.
+  bool IsAlive() override { return !cancelled_.load(); }
+
+  void SetStatementTimeout(std::chrono::milliseconds bound) override {
+    bound_ = std::max(bound, std::chrono::milliseconds(0));
+  }
+
+  void Cancel() noexcept override {
+    cancelled_.store(true);
+    // Safe from another thread while the connection is open; the pool keeps it open
+    // while it is lent.
+    sqlite3_interrupt(db_);
+  }
 
  private:
-  [[noreturn]] void Fail() { throw EDatabaseError(sqlite3_errmsg(db_)); }
+  // Every statement but a rollback starts here: refused after Cancel(), else bounded
+  // from now on.
+  void StartStatement() {
+    if (cancelled_.load()) throw EStatementStopped(Msg(msg::ecStatementCancelled));
+    deadline_ = Clock::now() + (bound_.count() > 0 ? bound_ : kBusyTimeout);
+  }
+
+  bool Overdue() const { return bound_.count() > 0 && Clock::now() >= deadline_; }
+
+  // A statement interrupted, or left waiting for the lock, by its bound or by Cancel()
+  // fails with our text rather than SQLite's.
+  void ThrowIfStopped() {
+    const int rc = sqlite3_errcode(db_) & 0xff;
+    if (rc != SQLITE_INTERRUPT && rc != SQLITE_BUSY) return;
+    if (cancelled_.load()) throw EStatementStopped(Msg(msg::ecStatementCancelled));
+    if (Overdue()) throw EStatementStopped(Msg(msg::ecStatementTimeout));
+  }
+
+  [[noreturn]] void Fail() {
+    ThrowIfStopped();
+    throw EDatabaseError(sqlite3_errmsg(db_));
+  }
 
   void Exec(const char* sql) {
     char* error = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
       const std::string message = error != nullptr ? error : sqlite3_errmsg(db_);
       sqlite3_free(error);
+      ThrowIfStopped();
       throw EDatabaseError(message);
     }
+  }
+
+  // The busy handler: waits for the lock in short sleeps until the statement's deadline.
+  static int OnBusy(void* self, int tries) {
+    const auto* c = static_cast<const TSqliteConnection*>(self);
+    if (c->cancelled_.load() || Clock::now() >= c->deadline_) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(tries + 1, kMaxBusySleepMs)));
+    return 1;
+  }
+
+  // The progress handler: a non-zero answer interrupts the running statement.
+  static int OnProgress(void* self) {
+    const auto* c = static_cast<const TSqliteConnection*>(self);
+    return c->cancelled_.load() || c->Overdue() ? 1 : 0;
   }
 
   void ClearCache() {
@@ -455,12 +558,15 @@ class TSqliteConnection : public TDbConnection {
       }
     }
     st.names = std::move(positional.names);
+    if (translate) st.date_params = DateParameters(sql);
     st.original = key;
     return cache_.emplace(key, std::move(st)).first->second;
   }
 
   void Bind(TStatement& st, const TSqlParams& params) {
-    const std::vector<const TValue*> values = ResolveParams(st.names, params);
+    std::vector<const TValue*> values = ResolveParams(st.names, params);
+    std::vector<TValue> typed;
+    TypeDateParameters(st.names, st.date_params, &values, &typed);
     for (size_t i = 0; i < values.size(); ++i) {
       const int n = static_cast<int>(i + 1);
       const TValue& v = *values[i];
@@ -493,7 +599,8 @@ class TSqliteConnection : public TDbConnection {
           rc = text(IsoTime(v.AsDateTime()));
           break;
         case TValue::Kind::kDateTime:
-          rc = text(IsoDateTime(v.AsDateTime()));
+          // The one text of each instant, so that dates and date-times compare as text.
+          rc = text(SqliteDateTimeText(v.AsDateTime()));
           break;
         case TValue::Kind::kDecimal: {
           // Bound as a number so that it compares as one; SQLite keeps DECIMAL columns as
@@ -610,6 +717,10 @@ class TSqliteConnection : public TDbConnection {
 
   sqlite3* db_;
   const std::string path_;
+  // The statement bound, 0 for none, and the deadline of the statement running now.
+  std::chrono::milliseconds bound_{0};
+  Clock::time_point deadline_ = Clock::now() + kBusyTimeout;
+  std::atomic<bool> cancelled_{false};
   std::unordered_map<std::string, TStatement> cache_;
 };
 
@@ -631,6 +742,7 @@ void RegisterFunctions(sqlite3* db) {
                                    nullptr) != SQLITE_OK)
       throw EDatabaseError(sqlite3_errmsg(db));
   }
+  RegisterSlovenianCollation(db);
 }
 
 }  // namespace
@@ -649,7 +761,6 @@ std::unique_ptr<TDbConnection> OpenSqliteDatabase(const TDatabaseTarget& target,
     throw EDatabaseError(message);
   }
   auto conn = std::make_unique<TSqliteConnection>(db, path);
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
   // LIKE compares letter case as DB2 and PostgreSQL do; the program upper-cases where it
   // wants otherwise.
   const char* setup =

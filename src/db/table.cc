@@ -1,5 +1,7 @@
 #include "db/table.h"
 
+#include "db/dialect.h"
+
 #include <utility>
 
 #include "base/ascii.h"
@@ -62,6 +64,9 @@ std::string_view KeyTypeName(TFieldType type) {
   }
 }
 
+// What a lookup appends to lock the rows it reads. SQLite has no row locks: a
+// transaction there takes the database's write lock at its start (BEGIN IMMEDIATE), so
+// writers are already one after another.
 constexpr std::string_view kSqlitePrimaryKey =
     "SELECT name FROM pragma_table_info(:TABLENAME) WHERE pk > 0 ORDER BY pk";
 constexpr std::string_view kPostgresPrimaryKey =
@@ -71,6 +76,14 @@ constexpr std::string_view kPostgresPrimaryKey =
     "WHERE tc.constraint_type = 'PRIMARY KEY' AND tc.table_name = :TABLENAME "
     "AND tc.table_schema = current_schema() ORDER BY kcu.ordinal_position";
 
+// The column `name` of `columns` (letter case ignored). Throws EZoras "Field '%s' not
+// found".
+const TFieldDef& ColumnOf(const std::vector<TFieldDef>& columns, const std::string& name) {
+  for (const TFieldDef& c : columns)
+    if (EqualsIgnoreCase(c.name, name)) return c;
+  throw EZoras(Msg(msg::ecFieldNotFound, {name}));
+}
+
 }  // namespace
 
 TFilter::TFilter(TBODM* owner, std::string name, std::string table_name,
@@ -79,10 +92,7 @@ TFilter::TFilter(TBODM* owner, std::string name, std::string table_name,
       table_name_(std::move(table_name)),
       index_field_names_(std::move(index_field_names)) {}
 
-void TFilter::SetTableName(std::string table_name) {
-  table_name_ = std::move(table_name);
-  primary_key_read_ = false;
-}
+void TFilter::SetTableName(std::string table_name) { table_name_ = std::move(table_name); }
 
 void TFilter::SetIndexFieldNames(std::string names) { index_field_names_ = std::move(names); }
 
@@ -90,10 +100,16 @@ void TFilter::CheckName(std::string_view name) const {
   if (!IsSqlName(name)) throw EZoras(Msg(msg::ecInvalidSqlName, {Name(), name}));
 }
 
+TTableShape& TFilter::Shape() {
+  Db();  // the unbound component's error
+  return Connection()->TableShape(table_name_);
+}
+
 const std::vector<std::string>& TFilter::PrimaryKeyFields() {
-  if (primary_key_read_ && primary_key_connection_ == Connection()) return primary_key_;
   if (table_name_.empty()) throw EZoras(Msg(msg::ecNoTableName, {Name()}));
   CheckName(table_name_);
+  TTableShape& shape = Shape();
+  if (shape.primary_key_read) return shape.primary_key;
   TDbConnection& db = Db();
   TMemTable keys;
   if (db.Driver() == TDriverKind::kPostgreSQL) {
@@ -102,11 +118,11 @@ const std::vector<std::string>& TFilter::PrimaryKeyFields() {
   } else {
     keys = db.Query(kSqlitePrimaryKey, {{"TABLENAME", TValue::Text(table_name_)}});
   }
-  primary_key_.clear();
-  for (keys.First(); !keys.Eof(); keys.Next()) primary_key_.push_back(keys.Field(0).AsString());
-  primary_key_read_ = true;
-  primary_key_connection_ = Connection();
-  return primary_key_;
+  shape.primary_key.clear();
+  for (keys.First(); !keys.Eof(); keys.Next())
+    shape.primary_key.push_back(keys.Field(0).AsString());
+  shape.primary_key_read = true;
+  return shape.primary_key;
 }
 
 std::vector<std::string> TFilter::KeyFields() {
@@ -128,20 +144,54 @@ int TFilter::ColumnIndex(const std::string& column) const {
   return index;
 }
 
-void TFilter::Select(const std::string& condition, const TSqlParams& params) {
+void TFilter::CheckNames() {
   if (table_name_.empty()) throw EZoras(Msg(msg::ecNoTableName, {Name()}));
   CheckName(table_name_);
+  for (const std::string& key : SplitNames(index_field_names_)) CheckName(key);
+}
+
+const std::vector<TFieldDef>& TFilter::Columns() {
+  CheckNames();
+  TTableShape& shape = Shape();
+  // No rows, only the columns and their types.
+  if (shape.columns.empty())
+    shape.columns = Db().Query("SELECT * FROM " + table_name_ + " WHERE 1 = 0").FieldDefs();
+  return shape.columns;
+}
+
+void TFilter::Select(const std::string& condition, TSqlParams params,
+                     std::optional<TPage> page, TLock lock) {
+  CheckNames();
   const std::vector<std::string> keys = KeyFields();
   for (const std::string& key : keys) CheckName(key);
   std::string sql = "SELECT * FROM " + table_name_;
   if (!condition.empty()) sql += " WHERE " + condition;
   if (!keys.empty()) sql += " ORDER BY " + Join(keys, ", ");
+  if (page) sql = AppendPageClause(sql, page->rows, page->skip, &params);
+  if (lock == TLock::kForUpdate) {
+    if (!Db().InTransaction()) throw EZoras(Msg(msg::ecLockNeedsTransaction, {Name()}));
+    sql += RowLockClause(Db().Driver());
+  }
   TMemTable result = Db().Query(sql, params);
   if (state_ != TState::kBrowse) Cancel();
+  TTableShape& shape = Shape();
+  if (shape.columns.empty()) shape.columns = result.FieldDefs();
   SetResult(std::move(result));
 }
 
-void TFilter::Open() { Select({}, {}); }
+void TFilter::Open() {
+  CheckNames();
+  if (state_ != TState::kBrowse) Cancel();
+  OpenDeferred();
+}
+
+void TFilter::ReadDeferred() { Select({}, {}); }
+
+void TFilter::OpenPage(int64_t rows, int64_t skip) {
+  if (state_ != TState::kBrowse) Cancel();
+  TSqlDataSet::Close();
+  Select({}, {}, TPage{rows, skip});
+}
 
 void TFilter::Close() {
   if (state_ != TState::kBrowse) Cancel();
@@ -169,7 +219,7 @@ std::string TFilter::KeyCondition(const std::vector<TValue>& start, const std::v
     const bool has_end = i < end.size();
     if (!has_start && !has_end) continue;
     CheckName(keys[i]);
-    const TFieldDef& column = DataSet().FieldDef(static_cast<size_t>(ColumnIndex(keys[i])));
+    const TFieldDef& column = ColumnOf(Columns(), keys[i]);
     const std::string n = std::to_string(i + 1);
     const TValue s = has_start ? KeyValue(column, start[i]) : TValue();
     const TValue e = has_end ? KeyValue(column, end[i]) : TValue();
@@ -193,17 +243,18 @@ std::string TFilter::KeyCondition(const std::vector<TValue>& start, const std::v
   return Join(parts, " AND ");
 }
 
-bool TFilter::FindByKey(const std::vector<TValue>& values) {
-  SetKeyRange(values, values);
+bool TFilter::FindByKey(const std::vector<TValue>& values, TLock lock) {
+  SetKeyRange(values, values, lock);
   return !IsEmpty();
 }
 
-void TFilter::SetKeyRange(const std::vector<TValue>& start, const std::vector<TValue>& end) {
+void TFilter::SetKeyRange(const std::vector<TValue>& start, const std::vector<TValue>& end,
+                          TLock lock) {
   if (!Active()) throw EZoras(Msg(msg::ecDataSetClosed));
   BeforeScroll();
   TSqlParams params;
   const std::string condition = KeyCondition(start, end, &params);
-  Select(condition, params);
+  Select(condition, params, std::nullopt, lock);
 }
 
 std::string TFilter::RowCondition(const std::vector<TValue>& row, TSqlParams* params) {
@@ -236,7 +287,15 @@ void TFilter::Edit() {
 }
 
 void TFilter::Insert() {
+  if (!Active()) throw EZoras(Msg(msg::ecDataSetClosed));
   BeforeScroll();
+  // Only the columns are needed to add a row: a large table is not read for it.
+  if (!Loaded().Active()) {
+    TMemTable empty;
+    for (const TFieldDef& column : Columns()) empty.AddField(column);
+    empty.Open();
+    SetResult(std::move(empty));
+  }
   DataSet().Append();
   old_row_.clear();
   state_ = TState::kInsert;
@@ -276,9 +335,16 @@ void TFilter::Post() {
         "UPDATE " + table_name_ + " SET " + Join(sets, ", ") + " WHERE " + where;
     if (Db().Execute(sql, params) == 0) throw EZoras(Msg(msg::ecRecordChanged));
   }
+  // An edit that changed nothing is still a posted row, and reported as one.
+  const TRowWrite write = state_ == TState::kInsert ? TRowWrite::kInsert : TRowWrite::kUpdate;
   state_ = TState::kBrowse;
   old_row_.clear();
   CalcCurrentRow();
+  ReportWrite(write);
+}
+
+void TFilter::ReportWrite(TRowWrite write) {
+  if (TRowTrail* trail = Connection()->RowTrail()) trail->RowWritten(*this, write);
 }
 
 void TFilter::Delete() {
@@ -294,6 +360,8 @@ void TFilter::Delete() {
       RowCondition(DataSet().StoredRow(DataSet().CurrentStoredRow()), &params);
   if (Db().Execute("DELETE FROM " + table_name_ + " WHERE " + where, params) == 0)
     throw EZoras(Msg(msg::ecRecordChanged));
+  // The trail copies the row as it was, so it is reported before it leaves the table.
+  ReportWrite(TRowWrite::kDelete);
   DataSet().Delete();
 }
 

@@ -2,6 +2,10 @@
 // which also form its key; key lookups restrict it to matching rows, and every posted
 // insert or edit and every delete is written to the database at once.
 //
+// Open reads nothing: a key lookup reads only the rows of its key, and the whole table is
+// read only when rows are needed without one. Every written row is reported to the
+// connection's row trail (dm.h).
+//
 // A lookup becomes a WHERE condition built column by column over the leading key
 // columns ("=" when both ends are the same value, else ">=" and "<=", joined by " AND ").
 // The values are bound as statement parameters rather than written into the text as
@@ -10,6 +14,7 @@
 // break the statement or change its meaning.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +27,8 @@ namespace zoras {
 class TFilter : public TSqlDataSet {
  public:
   enum class TState { kBrowse, kEdit, kInsert };
+  // Whether a lookup locks the rows it finds.
+  enum class TLock { kNone, kForUpdate };
 
   TFilter(TBODM* owner, std::string name, std::string table_name = {},
           std::string index_field_names = {});
@@ -35,29 +42,42 @@ class TFilter : public TSqlDataSet {
   void SetIndexFieldNames(std::string names);
   const std::string& IndexFieldNames() const { return index_field_names_; }
   // The table's primary key columns as the database reports them (read once per table
-  // and connection). Throws what the database throws.
+  // and connection). Throws EZoras when unbound and what the database throws.
   const std::vector<std::string>& PrimaryKeyFields();
   // The key: the index field names, or else the primary key.
   std::vector<std::string> KeyFields();
+  // The columns that name one row, in the activity trail and in UPDATE and DELETE: the
+  // primary key, or the key when the table has none. Throws EZoras "<name>: table %s has
+  // no key fields to identify a row" when there is neither.
+  std::vector<std::string> RowIdentity();
 
-  // Reads every column of every row, ordered by the key; no restriction. Throws EZoras
-  // "<name>: missing table name", "<name>: invalid SQL name '<x>'", or the database's
-  // error.
+  // Opens the table, every row ordered by the key and no restriction, without reading
+  // it: the rows are read when first needed, unless a key lookup or Insert comes first.
+  // Throws EZoras "<name>: missing table name", "<name>: invalid SQL name '<x>'"; the
+  // database's error comes with the reading.
   void Open() override;
+  // Reads the rows [skip, skip + rows) of the whole table in key order. A table without
+  // a key has no stable pages. Throws as Open and the database's error.
+  void OpenPage(int64_t rows, int64_t skip) override;
   // Drops the rows; a pending edit or insert is cancelled.
   void Close() override;
 
   // Restricts the open table to the rows whose leading key columns equal `values` (one
   // per column, fewer allowed; a null value matches no row, an empty text only the empty
-  // text) and returns whether any row is left. Throws EZoras "Cannot perform this
+  // text) and returns whether any row is left; only those rows are read. With
+  // TLock::kForUpdate the rows found stay locked against other connections' locks and
+  // writes until the connection's transaction ends, so a read, check and write of them
+  // is not interleaved with another request's. Throws EZoras "Cannot perform this
   // operation on a closed dataset", "List index out of bounds (%d)" for more values than
   // key columns, "SQLSetRange : Unknown field type: ..." for a value on a memo or
-  // binary key column, a conversion message for a value that does not fit its column.
-  bool FindByKey(const std::vector<TValue>& values);
+  // binary key column, a conversion message for a value that does not fit its column,
+  // "<name>: rows can be locked only in a transaction" for a lock outside one.
+  bool FindByKey(const std::vector<TValue>& values, TLock lock = TLock::kNone);
   // Restricts the open table to the rows whose key columns lie between `start` and
   // `end` (each over the leading key columns; a column without a value on one side is
-  // open on that side). Throws as FindByKey.
-  void SetKeyRange(const std::vector<TValue>& start, const std::vector<TValue>& end);
+  // open on that side); only those rows are read. Throws as FindByKey.
+  void SetKeyRange(const std::vector<TValue>& start, const std::vector<TValue>& end,
+                   TLock lock = TLock::kNone);
 
   // Editing the current row. Fields are set through FieldByName between Edit or Insert
   // and Post; moving the cursor posts first. Changes made in browse state stay in memory.
@@ -66,33 +86,47 @@ class TFilter : public TSqlDataSet {
   TState State() const { return state_; }
   // Starts editing the current row. Throws EZoras on a closed or empty table.
   void Edit();
-  // Appends an empty row and starts inserting it. Throws EZoras on a closed table.
+  // Appends an empty row and starts inserting it. A table whose rows were not read yet
+  // is not read for it: it then holds the new row alone. Throws EZoras on a closed table.
   void Insert();
   // Saves the pending edit (UPDATE of the changed columns, WHERE the old values) or insert
-  // (INSERT of the non-null columns) at once. Throws EZoras "Dataset not in edit or insert
-  // mode", "Record not found or changed by another user" when no row had the old key, or
-  // the database's error (the edit then stays pending).
+  // (INSERT of the non-null columns) at once, then reports the row to the connection's
+  // row trail ("+" or "^" in the activity trail). Throws EZoras "Dataset not in edit or
+  // insert mode", "Record not found or changed by another user" when no row had the old
+  // key, or the database's error (the edit then stays pending); and what the trail
+  // throws (the row is then written: the caller's transaction undoes both).
   void Post();
-  // Deletes the current row from the database and from the table (a pending edit is
-  // cancelled first). Throws as Post.
+  // Deletes the current row from the database, reports it to the row trail ("-") and
+  // drops it from the table (a pending edit is cancelled first). Throws as Post.
   void Delete();
   // Drops a pending edit (the row's old values come back) or insert (the row goes).
   void Cancel();
 
  protected:
   void BeforeScroll() override;
+  void ReadDeferred() override;
 
  private:
-  // SELECT * FROM table [WHERE condition] ORDER BY key.
-  void Select(const std::string& condition, const TSqlParams& params);
+  struct TPage {
+    int64_t rows;
+    int64_t skip;
+  };
+  // SELECT * FROM table [WHERE condition] ORDER BY key [page clause] [lock clause].
+  void Select(const std::string& condition, TSqlParams params,
+              std::optional<TPage> page = std::nullopt, TLock lock = TLock::kNone);
+  // Checks the table and key names that go into the statements.
+  void CheckNames();
+  // The table's columns as the database reports them (read once per connection).
+  const std::vector<TFieldDef>& Columns();
+  // What the connection knows of the table.
+  TTableShape& Shape();
+  // Tells the connection's row trail about the current row.
+  void ReportWrite(TRowWrite write);
   // The WHERE condition of a restriction, its values bound into `params`.
   std::string KeyCondition(const std::vector<TValue>& start, const std::vector<TValue>& end,
                            TSqlParams* params);
   // The value a key column is compared with: `v` converted to the column's type.
   TValue KeyValue(const TFieldDef& column, const TValue& v) const;
-  // The columns that identify one row in UPDATE and DELETE: the primary key when the
-  // table has one (an index need not be unique), else the key.
-  std::vector<std::string> RowIdentity();
   // "K1 = :K1 AND K2 IS NULL" for the identity values of `row`.
   std::string RowCondition(const std::vector<TValue>& row, TSqlParams* params);
   int ColumnIndex(const std::string& column) const;
@@ -100,9 +134,6 @@ class TFilter : public TSqlDataSet {
 
   std::string table_name_;
   std::string index_field_names_;
-  std::vector<std::string> primary_key_;
-  bool primary_key_read_ = false;
-  const TDM* primary_key_connection_ = nullptr;
 
   TState state_ = TState::kBrowse;
   std::vector<TValue> old_row_;  // the row as it was before Edit

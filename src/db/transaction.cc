@@ -43,10 +43,7 @@ void RunInTransaction(TDbConnection& db, const std::function<void()>& work, TOnR
   db.Begin();
   try {
     work();
-  } catch (const EDatabaseError&) {
-    RollBackQuietly(db);
-    throw;
-  } catch (...) {
+  } catch (const ERefusal&) {
     if (on_refusal == TOnRefusal::kRollBack) {
       RollBackQuietly(db);
       throw;
@@ -56,6 +53,9 @@ void RunInTransaction(TDbConnection& db, const std::function<void()>& work, TOnR
     } catch (const std::exception&) {
       RollBackQuietly(db);
     }
+    throw;
+  } catch (...) {
+    RollBackQuietly(db);
     throw;
   }
   db.Commit();

@@ -31,14 +31,14 @@ class TSavepoint {
   bool active_;
 };
 
-// What a unit of work keeps when it fails with a refusal (an error that is not the
-// database's): kRollBack undoes everything; kKeep commits what it wrote before the
-// refusal, as a refused login keeps its count of wrong passwords.
-enum class TOnRefusal { kRollBack, kKeep };
+// What a unit of work keeps when it fails: kRollBack undoes everything; kKeepRefusals
+// commits what it wrote before an ERefusal (a refused login keeps its count of wrong
+// passwords) and undoes everything for any other failure.
+enum class TOnRefusal { kRollBack, kKeepRefusals };
 
-// Runs `work` as one transaction of `db`, committed when it ends normally. A database
-// error always rolls back; a refusal does as `on_refusal` says. The failure propagates.
-// Inside a transaction already open, `work` just runs in it.
+// Runs `work` as one transaction of `db`, committed when it ends normally; a failure
+// rolls back, or commits as `on_refusal` says, and propagates. Inside a transaction
+// already open, `work` just runs in it.
 void RunInTransaction(TDbConnection& db, const std::function<void()>& work,
                       TOnRefusal on_refusal = TOnRefusal::kRollBack);
 

@@ -1,5 +1,7 @@
 #include "packet/multi_packet.h"
 
+#include "packet/text_packet.h"
+
 #include "base/errors.h"
 #include "base/messages.h"
 
@@ -67,6 +69,11 @@ const std::string& TMultiPacket::Packet(std::string_view name) const {
   for (const TEntry& e : entries_)
     if (e.name == name) return e.packet;
   throw EZoras(Msg(msg::ecPacketNotFound, {name}));
+}
+
+TMultiPacketWriter& TMultiPacketWriter::Add(std::string_view name, std::string_view packet) {
+  text_ += WrapPacket(name, packet);
+  return *this;
 }
 
 }  // namespace zoras

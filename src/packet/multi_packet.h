@@ -35,4 +35,15 @@ class TMultiPacket {
   std::vector<TEntry> entries_;
 };
 
+// Builds a multi-packet response: the sections in the order they are added, each with
+// WrapPacket; a section whose packet is empty is still written.
+class TMultiPacketWriter {
+ public:
+  TMultiPacketWriter& Add(std::string_view name, std::string_view packet);
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
 }  // namespace zoras

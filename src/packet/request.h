@@ -3,9 +3,13 @@
 // ignoring ASCII letter case.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/datetime.h"
 
 #include "packet/mem_table.h"
 
@@ -38,5 +42,49 @@ void CopyRequestFieldsExcept(TMemTable& target, const TMemTable& request,
 // EZoras "Field '%s' not found" otherwise) and the request field `name`.
 void CopyRequestField(TMemTable& target, std::string_view target_field_name,
                       const TMemTable& request, std::string_view name, bool copy);
+
+// The named fields of a request packet's first row, read with strict conversions: parse
+// the request first, then handle it. A field the operation reads must be present
+// ("Field '%s' not found" otherwise); a request without rows reads as all fields empty.
+//
+//   const TRequest request = TRequest::Parse(call.Str("AXMLDPRequest"));
+//   const std::optional<TDateTime> from = request.Date("DANOD");
+//   const int64_t page = request.IntegerOr("PAGE", kFirstPage);  // the rules' default
+class TRequest {
+ public:
+  // Reads a request packet; throws as LoadRequestPacket.
+  static TRequest Parse(std::string_view packet);
+  explicit TRequest(TMemTable table) : table_(std::move(table)) {}
+
+  // True when the request has this field (whatever its value).
+  bool Has(std::string_view name) const;
+  // The field's text; "" for null or without rows.
+  std::string Text(std::string_view name) const;
+  // The field's text when the request has the field, else nullopt (for operations that
+  // read a field only when it is sent).
+  std::optional<std::string> OptionalText(std::string_view name) const;
+  // The field as an integer; nullopt when empty or null. Throws EZoras "'%s' is not a
+  // valid integer value" for any other text that is not a whole number.
+  std::optional<int64_t> Integer(std::string_view name) const;
+  // The field as an integer, or `fallback` when it is empty, null or not an integer: for
+  // the fields whose rules name a default instead of an error.
+  int64_t IntegerOr(std::string_view name, int64_t fallback) const;
+  // The field as an amount (decimal comma or point); nullopt when empty or null. Throws
+  // EZoras "'%s' is not a valid floating point value" otherwise.
+  std::optional<double> Amount(std::string_view name) const;
+  // The field as a date value: a date or date-time field as it is, a text as d.m.yyyy
+  // (the regional form) or yyyy-mm-dd, optionally followed by a time; nullopt when empty
+  // or null. Throws EZoras "'%s' is not a valid date" otherwise. Dates reach statements
+  // only as such values, never as text.
+  std::optional<TDateTime> Date(std::string_view name) const;
+
+  const TMemTable& Table() const { return table_; }
+
+ private:
+  // The field's value in the first row; null without rows. Throws "Field '%s' not found".
+  TValue Value(std::string_view name) const;
+
+  TMemTable table_;
+};
 
 }  // namespace zoras

@@ -28,6 +28,43 @@ constexpr std::string_view kHistory =
     "SELECT * FROM ACT\nWHERE Tbl = :TBL\nAND Id = :ID\nORDER BY CAS";
 
 constexpr std::string_view kMarker = "#|";
+constexpr std::string_view kMask = "*****";
+
+// Tables whose writes leave no "+", "^" or "-": the trail itself, and tables whose
+// events are recorded in their own way or not at all.
+constexpr std::string_view kUntrailedTables[] = {"ACT", "SES", "USRATH", "ID", "GENID"};
+
+struct TMaskedColumn {
+  std::string_view table;
+  std::string_view column;
+};
+// The password is stored reversibly (Base64); the trail must not spread it.
+constexpr TMaskedColumn kMaskedColumns[] = {{"USR", "Gsl"}};
+
+// The activity trail as the process's row trail: every row a table component writes on
+// a connection is recorded on that connection.
+class TActivityRowTrail : public TRowTrail {
+ public:
+  void RowWritten(TFilter& table, TRowWrite write) override {
+    if (UntrailedTable(table.TableName())) return;
+    const std::string_view kind = write == TRowWrite::kInsert   ? "+"
+                                  : write == TRowWrite::kUpdate ? "^"
+                                                                : "-";
+    TBODM::CreateOnConnection<TACTBODM>(*table.Connection())->RecordRow(table, kind);
+  }
+};
+
+TActivityRowTrail& ActivityRowTrail() {
+  static TActivityRowTrail trail;
+  return trail;
+}
+
+// Installed before main, so every connection module records its writes: no start-up
+// code can forget it. This file is linked whenever anything records in the trail.
+[[maybe_unused]] const bool kRowTrailInstalled = [] {
+  SetDefaultRowTrail(&ActivityRowTrail());
+  return true;
+}();
 
 TValue TextOrNull(std::string_view text) {
   return text.empty() ? TValue() : TValue::Text(std::string(text));
@@ -63,11 +100,23 @@ void InsertTrailRow(TDM& connection, TSqlParams& params) {
 
 }  // namespace
 
-std::string ActivityContent(const TMemTable& row_source) {
+bool UntrailedTable(std::string_view table) {
+  for (std::string_view t : kUntrailedTables)
+    if (EqualsIgnoreCase(t, table)) return true;
+  return false;
+}
+
+bool MaskedColumn(std::string_view table, std::string_view column) {
+  for (const TMaskedColumn& m : kMaskedColumns)
+    if (EqualsIgnoreCase(m.table, table) && EqualsIgnoreCase(m.column, column)) return true;
+  return false;
+}
+
+std::string ActivityContent(const TMemTable& row_source, std::string_view table) {
   std::string cnt;
   for (size_t i = 0; i < row_source.FieldCount(); ++i) {
     const TFieldView field = row_source.Field(i);
-    cnt += field.AsString();
+    cnt += MaskedColumn(table, field.Name()) ? std::string(kMask) : field.AsString();
     cnt += kMarker;
     cnt += field.Name();
     cnt += kMarker;
@@ -94,16 +143,29 @@ std::vector<std::pair<std::string, std::string>> ParseActivityContent(std::strin
 TACTBODM::TACTBODM() = default;
 
 void TACTBODM::RecordRow(TFilter& table, std::string_view kind) {
-  const auto& fields = table.DataSet().FieldDefs();
-  RecordActivity(table, kind, table.TableName(), fields.empty() ? "" : fields.front().name);
+  // The primary key names the row; a table without one falls back to its index, and
+  // then to its first column.
+  std::vector<std::string> key = table.PrimaryKeyFields();
+  if (key.empty()) key = table.KeyFields();
+  if (key.empty() && !table.Fields().empty()) key.push_back(table.Fields().front().name);
+  std::string id;
+  for (const std::string& column : key) {
+    if (!id.empty()) id += ';';
+    id += table.FieldByName(column).AsString();
+  }
+  Record(table, kind, table.TableName(), id);
 }
 
 void TACTBODM::RecordActivity(const TSqlDataSet& dataset, std::string_view kind,
                               std::string_view table_name, std::string_view key_field) {
+  Record(dataset, kind, table_name, dataset.FieldByName(key_field).AsString());
+}
+
+void TACTBODM::Record(const TSqlDataSet& dataset, std::string_view kind,
+                      std::string_view table_name, std::string_view id) {
   TDM& connection = RequireConnection();
   const TMemTable& data = dataset.DataSet();
-  TSqlParams params = TrailParams(connection, dataset.DatabaseName(), kind, table_name,
-                                  dataset.FieldByName(key_field).AsString());
+  TSqlParams params = TrailParams(connection, dataset.DatabaseName(), kind, table_name, id);
   for (const char* name : {"SfVp", "SfDog", "IdPog"}) {
     const int index = data.FindField(name);
     if (index >= 0 && !data.Field(index).IsNull())
@@ -112,7 +174,7 @@ void TACTBODM::RecordActivity(const TSqlDataSet& dataset, std::string_view kind,
   const int dan = data.FindField("Dan");
   if (dan >= 0 && !data.Field(dan).IsNull())
     params.Set("DAN", TValue::DateTime(data.Field(dan).AsDateTime()));
-  params.Set("CNT", TValue::Text(ActivityContent(data)));
+  params.Set("CNT", TValue::Text(ActivityContent(data, table_name)));
   InsertTrailRow(connection, params);
 }
 
@@ -154,11 +216,11 @@ std::string TACTBODM::History(std::string_view table_name, std::string_view id,
       } else {
         continue;
       }
-      values.Add(name, value);
+      values.Add(name, EscapeXmlAttr(value));
     }
     for (const auto& [field, value] : ParseActivityContent(qACT.FieldByName("Cnt").AsString())) {
       for (const std::string& name : names)
-        if (EqualsIgnoreCase(name, field)) values.Add(name, value);
+        if (EqualsIgnoreCase(name, field)) values.Add(name, EscapeXmlAttr(value));
     }
     if (values.Count() > 0) packet = AppendTextRow(names, {}, values, packet, "");
   }

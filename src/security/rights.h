@@ -39,12 +39,11 @@ class TRGTBODM : public TBODM {
   // directly or through a group; cached per module.
   bool HasRight(std::string_view code, std::string_view data_item = {});
 
-  TFQuery qRGT{this, "qRGT"};
-
  private:
   bool CheckRight(std::string_view code, std::string_view data_item);
   bool Exists(std::string_view sql, const std::vector<std::pair<std::string, std::string>>& args);
 
+  TFQuery qRGT{this, "qRGT"};
   TRights1 rights_;
   bool names_loaded_ = false;
   std::map<std::string, std::string, std::less<>> names_;  // SFRGT code -> NZV

@@ -1,5 +1,5 @@
 // The two fault classes of the session layer. Both reach the SOAP caller as faults with
-// a detail element named after the class.
+// a detail element named after the class; both are refusals by the login rules.
 #pragma once
 
 #include <string>
@@ -11,19 +11,19 @@
 namespace zoras {
 
 // The call has no valid session: the caller must log in again.
-class ESessionSecurityException : public ERemotableException {
+class ESessionSecurityException : public ERefusal {
  public:
-  explicit ESessionSecurityException(const std::string& message) : ERemotableException(message) {}
+  explicit ESessionSecurityException(const std::string& message) : ERefusal(message) {}
   std::string ClassName() const override { return "ESessionSecurityException"; }
   std::string UnitName() const override { return "UESessionSecurityException"; }
 };
 
 // The user's password must be changed. The session it carries is open, so that the
 // caller can call ChangePassword in it.
-class EPasswordExpiredException : public ERemotableException {
+class EPasswordExpiredException : public ERefusal {
  public:
   EPasswordExpiredException(const std::string& message, std::string sid, std::string usr)
-      : ERemotableException(message), sid_(std::move(sid)), usr_(std::move(usr)) {}
+      : ERefusal(message), sid_(std::move(sid)), usr_(std::move(usr)) {}
   std::string ClassName() const override { return "EPasswordExpiredException"; }
   std::string UnitName() const override { return "UEPasswordExpiredException"; }
   std::vector<Property> Properties() const override { return {{"SID", sid_}, {"USR", usr_}}; }

@@ -7,7 +7,6 @@
 #include "base/messages.h"
 #include "base/utf8.h"
 #include "db/sql_text.h"
-#include "db/transaction.h"
 #include "security/activity.h"
 #include "security/session_exceptions.h"
 #include "security/users.h"
@@ -17,10 +16,10 @@ namespace {
 
 constexpr std::string_view kProgramName = "ZORAS";
 constexpr std::string_view kFindSession = "SELECT * FROM SES WHERE SID = :SID";
-// Renews the session only while it is still valid, so a check racing with the expiry
-// or with a login that takes the row over cannot revive it.
+// Renews the session only while it is still valid and of the calling application, so a
+// check racing with the expiry or with a login that takes the row over cannot revive it.
 constexpr std::string_view kRenewSession =
-    "UPDATE SES SET TID = :TID WHERE SID = :SID AND TID >= :EXPIRED";
+    "UPDATE SES SET TID = :TID WHERE SID = :SID AND TID >= :EXPIRED AND SfApp = :SFAPP";
 // The session with what the call context needs of its user, in one round trip.
 constexpr std::string_view kFindSessionUser =
     "SELECT S.SID, S.Usr, S.TID, S.SfApp, U.Usr AS UsrRow, U.SfOrg, U.LimSfDjv "
@@ -81,15 +80,13 @@ void TSESBODM::FillUserContext(std::string_view user) {
   TDM& connection = RequireConnection();
   auto users = CreateOnConnection<TUSRBODM>(connection);
   if (!users->FindUser(user)) return;
-  SetUserContext(user, users->qUSR.FieldByName("SfOrg").AsInteger(),
-                 users->qUSR.FieldByName("LimSfDjv").AsString());
+  SetUserContext(users->Unit(), users->ActivityList());
 }
 
-void TSESBODM::SetUserContext(std::string_view user, int64_t sf_org, std::string_view own_list) {
-  TDM& connection = RequireConnection();
-  TCallContext& context = connection.CallContext();
+void TSESBODM::SetUserContext(int64_t sf_org, std::string_view activities) {
+  TCallContext& context = RequireConnection().CallContext();
   context.SfOrg = static_cast<int>(sf_org);
-  context.SfDjvList = QuotedCharList(MergeActivityList(connection, user, own_list), ",");
+  context.SfDjvList = QuotedCharList(activities, ",");
 }
 
 std::string TSESBODM::OpenSession(std::string_view user, std::string_view password,
@@ -100,29 +97,24 @@ std::string TSESBODM::OpenSession(std::string_view user, std::string_view passwo
   context.SfApp = std::string(application);
   FillUserContext(user);
 
-  // One transaction: a valid login leaves its counter reset, its session and its trail
-  // together or not at all, while a refused one keeps the attempt it counted.
-  std::string sid;
-  RunInTransaction(
-      connection.dbZor(),
-      [&] {
-        std::optional<std::string> demand;
-        {
-          auto users = CreateOnConnection<TUSRBODM>(connection);
-          try {
-            users->CheckLogin(user, password);
-          } catch (const EPasswordExpiredException& e) {
-            demand = e.what();
-          }
-        }
-        sid = NewSessionId();
-        StoreSession(user, sid, application);
-        context.SID = sid;
-        auto trail = CreateOnConnection<TACTBODM>(connection);
-        trail->RecordSessionEvent(kProgramName, "I");
-        if (demand) throw EPasswordExpiredException(*demand, sid, std::string(user));
-      },
-      TOnRefusal::kKeep);
+  // Runs in the caller's transaction: a valid login leaves its counter reset, its session
+  // and its trail together or not at all, while a refused one keeps the attempt it counted
+  // (the transaction commits an ERefusal's work).
+  std::optional<std::string> demand;
+  {
+    auto users = CreateOnConnection<TUSRBODM>(connection);
+    try {
+      users->CheckLogin(user, password);
+    } catch (const EPasswordExpiredException& e) {
+      demand = e.what();
+    }
+  }
+  const std::string sid = NewSessionId();
+  StoreSession(user, sid, application);
+  context.SID = sid;
+  auto trail = CreateOnConnection<TACTBODM>(connection);
+  trail->RecordSessionEvent(kProgramName, "I");
+  if (demand) throw EPasswordExpiredException(*demand, sid, std::string(user));
   return sid;
 }
 
@@ -151,26 +143,31 @@ void TSESBODM::StoreSession(std::string_view user, std::string_view sid,
   db.Execute(kInsertSession, params);
 }
 
-void TSESBODM::CheckSession(std::string_view sid) {
+void TSESBODM::CheckSession(std::string_view sid, std::string_view application) {
   const TDateTime now = Now();
   TSqlParams params;
   params.Set("TID", TValue::DateTime(now))
       .Set("SID", TValue::Text(std::string(sid)))
-      .Set("EXPIRED", TValue::DateTime(now.AddMs(-int64_t{timeout_minutes_} * kMsPerMinute)));
+      .Set("EXPIRED", TValue::DateTime(now.AddMs(-int64_t{timeout_minutes_} * kMsPerMinute)))
+      .Set("SFAPP", TValue::Text(std::string(application)));
   if (RequireConnection().dbZor().Execute(kRenewSession, params) != 1) ThrowRelogin();
   // Read the row again: it may have gone between the renewal and now.
   qSES.SQL().SetText(kFindSessionUser);
   qSES.ParamByName("SID").AsString(sid);
   qSES.Open();
   if (qSES.IsEmpty() || !IsValid(qSES.FieldByName("TID").AsDateTime())) ThrowRelogin();
+  // A session serves only the application it was opened for: a branch login must not
+  // reach the headquarters' operations, nor the other way round.
+  if (qSES.FieldByName("SfApp").AsString() != application) ThrowRelogin();
   TDM& connection = RequireConnection();
   TCallContext& context = connection.CallContext();
   context.SID = qSES.FieldByName("SID").AsString();
   context.Usr = qSES.FieldByName("Usr").AsString();
   context.SfApp = qSES.FieldByName("SfApp").AsString();
   if (!qSES.FieldByName("UsrRow").IsNull())
-    SetUserContext(context.Usr, qSES.FieldByName("SfOrg").AsInteger(),
-                   qSES.FieldByName("LimSfDjv").AsString());
+    SetUserContext(
+        qSES.FieldByName("SfOrg").AsInteger(),
+        MergeActivityList(connection, context.Usr, qSES.FieldByName("LimSfDjv").AsString()));
   qSES.Close();
 }
 
@@ -178,13 +175,11 @@ void TSESBODM::CloseSession(std::string_view sid) {
   FindValidSession(sid);
   qSES.Close();
   TDM& connection = RequireConnection();
-  RunInTransaction(connection.dbZor(), [&] {
-    TSqlParams params;
-    params.Set("SID", TValue::Text(std::string(sid)));
-    connection.dbZor().Execute(kDeleteSession, params);
-    auto trail = CreateOnConnection<TACTBODM>(connection);
-    trail->RecordSessionEvent(kProgramName, "O");
-  });
+  TSqlParams params;
+  params.Set("SID", TValue::Text(std::string(sid)));
+  connection.dbZor().Execute(kDeleteSession, params);
+  auto trail = CreateOnConnection<TACTBODM>(connection);
+  trail->RecordSessionEvent(kProgramName, "O");
 }
 
 }  // namespace zoras

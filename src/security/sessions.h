@@ -23,24 +23,26 @@ class TSESBODM : public TBODM {
   explicit TSESBODM(int timeout_minutes);
 
   // Logs `user` in to `application` ("P" or "C") and returns the new session's
-  // identifier, the call context filled. Throws what TUSRBODM::CheckLogin throws (and
-  // then writes no session), except the password-change demand: the session is written
-  // and EPasswordExpiredException carries its SID and the user.
+  // identifier, the call context filled. Runs in the caller's transaction (CheckLogin
+  // locks the user's row), which must keep the work of an ERefusal. Throws what
+  // TUSRBODM::CheckLogin throws (and then writes no session), except the password-change
+  // demand: the session is written and EPasswordExpiredException carries its SID and the
+  // user.
   std::string OpenSession(std::string_view user, std::string_view password,
                           std::string_view application);
 
-  // Validates the session, renews it and fills the call context (SID, Usr, SfApp,
-  // SfOrg, SfDjvList). Throws ESessionSecurityException "Potrebna je ponovna prijava !"
-  // when there is no valid session of that identifier.
-  void CheckSession(std::string_view sid);
+  // Validates the session of `application` ("P" or "C"), renews it and fills the call
+  // context (SID, Usr, SfApp, SfOrg, SfDjvList). Throws ESessionSecurityException
+  // "Potrebna je ponovna prijava !" when there is no valid session of that identifier
+  // opened for that application.
+  void CheckSession(std::string_view sid, std::string_view application);
 
-  // Ends the session and records the logout. Throws as CheckSession.
+  // Ends the session and records the logout, in the caller's transaction. Throws as
+  // CheckSession.
   void CloseSession(std::string_view sid);
 
   // The name=value list of a session header's Cookie text (SID, USR); empty without one.
   static TNameValueList ReadSessionHeader(const std::optional<std::string>& cookie);
-
-  TFQuery qSES{this, "qSES"};
 
  private:
   // True when a session last active at `tid` is still valid now.
@@ -49,14 +51,15 @@ class TSESBODM : public TBODM {
   void FindValidSession(std::string_view sid);
   // Sets SfOrg and SfDjvList of the call context from the user, when the user exists.
   void FillUserContext(std::string_view user);
-  // Sets SfOrg and SfDjvList of the call context from the user's unit and own activity
-  // list.
-  void SetUserContext(std::string_view user, int64_t sf_org, std::string_view own_list);
+  // Sets SfOrg and SfDjvList of the call context from the user's unit and activity
+  // letters (merged with the user's groups').
+  void SetUserContext(int64_t sf_org, std::string_view activities);
   // Stores the new session: overwrites an expired row of the user when one can be
   // taken, else inserts a row.
   void StoreSession(std::string_view user, std::string_view sid, std::string_view application);
 
   const int timeout_minutes_;
+  TFQuery qSES{this, "qSES"};
 };
 
 }  // namespace zoras

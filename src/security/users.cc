@@ -18,8 +18,6 @@ namespace zoras {
 namespace {
 
 constexpr std::string_view kFindUser = "SELECT * FROM USR WHERE Usr = :USR";
-constexpr std::string_view kSaveUser =
-    "UPDATE USR SET Gsl = :GSL, GslNap = :GSLNAP, DanSprGsl = :DANSPRGSL WHERE Usr = :USR";
 constexpr std::string_view kFindFailedLogin = "SELECT * FROM USRATH WHERE UsrAth = :USRATH";
 constexpr std::string_view kInsertFailedLogin =
     "INSERT INTO USRATH (UsrAth, DanVns) VALUES (:USRATH, :DANVNS)";
@@ -85,42 +83,39 @@ std::string UserPersonName(TDM& connection, std::string_view user) {
 TUSRBODM::TUSRBODM() = default;
 
 bool TUSRBODM::FindUser(std::string_view user) {
-  qUSR.SQL().SetText(kFindUser);
-  qUSR.ParamByName("USR").AsString(user);
-  qUSR.Open();
-  return !qUSR.IsEmpty();
+  if (!tblUSR.Active()) tblUSR.Open();
+  return tblUSR.FindByKey({TValue::Text(std::string(user))});
 }
 
-void TUSRBODM::SaveUser() {
-  TSqlParams params;
-  params.Set("GSL", qUSR.FieldByName("Gsl").Value())
-      .Set("GSLNAP", qUSR.FieldByName("GslNap").Value())
-      .Set("DANSPRGSL", qUSR.FieldByName("DanSprGsl").Value())
-      .Set("USR", qUSR.FieldByName("Usr").Value());
-  if (RequireConnection().dbZor().Execute(kSaveUser, params) != 1)
-    throw EZoras(Msg(msg::ecRecordChanged));
-  RecordUser("^");
+bool TUSRBODM::LockUser(std::string_view user) {
+  if (!tblUSR.Active()) tblUSR.Open();
+  return tblUSR.FindByKey({TValue::Text(std::string(user))}, TFilter::TLock::kForUpdate);
 }
+
+int64_t TUSRBODM::Unit() const { return tblUSR.FieldByName("SfOrg").AsInteger(); }
 
 void TUSRBODM::RecordUser(std::string_view kind) {
   auto trail = CreateOnConnection<TACTBODM>(RequireConnection());
-  trail->RecordActivity(qUSR, kind, "USR", "Usr");
+  trail->RecordActivity(tblUSR, kind, "USR", "Usr");
 }
 
 void TUSRBODM::CountFailedAttempt() {
   TSavepoint step(RequireConnection().dbZor(), "zoras_usr_count");
   try {
-    qUSR.FieldByName("GslNap").SetInteger(qUSR.FieldByName("GslNap").AsInteger() + 1);
-    SaveUser();
+    tblUSR.Edit();
+    tblUSR.FieldByName("GslNap").SetInteger(tblUSR.FieldByName("GslNap").AsInteger() + 1);
+    tblUSR.Post();
     step.Keep();
   } catch (const std::exception&) {
     // The refusal that follows is what the caller needs to see.
+    tblUSR.Cancel();
   }
 }
 
 std::string TUSRBODM::StoredPassword() {
   std::string bytes, text;
-  if (!DecodeBase64(qUSR.FieldByName("Gsl").AsString(), &bytes) || !Windows1250ToUtf8(bytes, &text))
+  if (!DecodeBase64(tblUSR.FieldByName("Gsl").AsString(), &bytes) ||
+      !Windows1250ToUtf8(bytes, &text))
     throw EZoras(Msg(msg::ecErrorDecodePassword, {Msg(msg::ecInvalidBase64)}));
   return text;
 }
@@ -129,14 +124,14 @@ int TUSRBODM::MinimumPasswordLength() {
   if (!min_password_length_) {
     auto ini = CreateOnConnection<TINIBODM>(RequireConnection());
     min_password_length_ =
-        ini->FindIni(1) ? static_cast<int>(ini->tblINI.FieldByName("MinGsl").AsInteger()) : 0;
+        ini->FindIni(1) ? static_cast<int>(ini->IniField("MinGsl").AsInteger()) : 0;
   }
   return *min_password_length_;
 }
 
 int TUSRBODM::PasswordMaxAgeDays() {
   auto ini = CreateOnConnection<TINIBODM>(RequireConnection());
-  return ini->FindIni(1) ? static_cast<int>(ini->tblINI.FieldByName("SprGslDni").AsInteger()) : 0;
+  return ini->FindIni(1) ? static_cast<int>(ini->IniField("SprGslDni").AsInteger()) : 0;
 }
 
 void TUSRBODM::RecordUnknownUser(std::string_view user) {
@@ -169,13 +164,14 @@ void TUSRBODM::RecordUnknownUser(std::string_view user) {
 void TUSRBODM::CheckLogin(std::string_view user, std::string_view password) {
   TDM& connection = RequireConnection();
   const std::string name(user);
-  // 1. Known user.
-  if (!FindUser(user)) {
+  // 1. Known user. Its row stays locked to the end of the caller's transaction: the
+  // wrong-password count below is read and written by one login at a time.
+  if (!LockUser(user)) {
     RecordUnknownUser(user);
     throw ESessionSecurityException(Msg(msg::ecUserNoRights, {name}));
   }
   // 2. Active.
-  if (qUSR.FieldByName("Akt").AsString() != "D") {
+  if (tblUSR.FieldByName("Akt").AsString() != "D") {
     RecordUser("t");
     throw ESessionSecurityException(Msg(msg::ecUserInactive, {name}));
   }
@@ -185,14 +181,14 @@ void TUSRBODM::CheckLogin(std::string_view user, std::string_view password) {
     rights->RequireRight(right);
   }
   // 4. Not locked.
-  if (qUSR.FieldByName("GslNap").AsInteger() > 2) {
+  if (tblUSR.FieldByName("GslNap").AsInteger() > 2) {
     RecordUser("t");
     throw ESessionSecurityException(Msg(msg::ecUserLocked, {name}));
   }
   const TDateTime today = Now().DatePart();
   // 5. Within the last allowed day.
-  if (!qUSR.FieldByName("DanGsl").IsNull()) {
-    const TDateTime last_day = qUSR.FieldByName("DanGsl").AsDateTime().DatePart();
+  if (!tblUSR.FieldByName("DanGsl").IsNull()) {
+    const TDateTime last_day = tblUSR.FieldByName("DanGsl").AsDateTime().DatePart();
     if (today > last_day) {
       RecordUser("D");
       CountFailedAttempt();
@@ -210,20 +206,21 @@ void TUSRBODM::CheckLogin(std::string_view user, std::string_view password) {
   std::string demand;
   const int min_length = MinimumPasswordLength();
   const int max_age = PasswordMaxAgeDays();
-  if (password == qUSR.FieldByName("Usr").AsString()) {
+  if (password == tblUSR.FieldByName("Usr").AsString()) {
     demand = Msg(msg::ecFirstLoginPasswordChange);
   } else if (min_length > 0 && CharCount(password) < static_cast<size_t>(min_length)) {
     demand = Msg(msg::ecPasswordTooShort, {std::to_string(min_length)});
   } else if (max_age > 0) {
-    const auto changed = qUSR.FieldByName("DanSprGsl");
+    const auto changed = tblUSR.FieldByName("DanSprGsl");
     if (changed.IsNull() || today > changed.AsDateTime().DatePart().AddDays(max_age)) {
       RecordUser("D");
       demand = Msg(msg::ecPasswordMustChange);
     }
   }
   // 9. A valid login.
-  qUSR.FieldByName("GslNap").SetInteger(0);
-  SaveUser();
+  tblUSR.Edit();
+  tblUSR.FieldByName("GslNap").SetInteger(0);
+  tblUSR.Post();
   // 10.
   if (!demand.empty()) {
     const TCallContext& context = connection.CallContext();
@@ -232,15 +229,8 @@ void TUSRBODM::CheckLogin(std::string_view user, std::string_view password) {
 }
 
 void TUSRBODM::ChangePassword(std::string_view new_password, std::string_view confirmation) {
-  // The stored password stays even when the login with it is then refused.
-  RunInTransaction(
-      RequireConnection().dbZor(), [&] { ChangeAndCheck(new_password, confirmation); },
-      TOnRefusal::kKeep);
-}
-
-void TUSRBODM::ChangeAndCheck(std::string_view new_password, std::string_view confirmation) {
   const std::string user = RequireConnection().CallContext().Usr;
-  if (!FindUser(user)) throw ESessionSecurityException(Msg(msg::ecUserNoRights, {user}));
+  if (!LockUser(user)) throw ESessionSecurityException(Msg(msg::ecUserNoRights, {user}));
   if (new_password != confirmation)
     throw EPasswordExpiredException(Msg(msg::ecPasswordConfirmDiffers), "", "");
   if (StoredPassword() == new_password)
@@ -256,9 +246,10 @@ void TUSRBODM::ChangeAndCheck(std::string_view new_password, std::string_view co
   std::string stored;
   if (!EncodePassword(new_password, &stored))
     throw EPasswordExpiredException(Msg(msg::ecPasswordCharacter), "", "");
-  qUSR.FieldByName("Gsl").SetString(stored);
-  qUSR.FieldByName("DanSprGsl").SetValue(TValue::Date(Now()));
-  SaveUser();
+  tblUSR.Edit();
+  tblUSR.FieldByName("Gsl").SetString(stored);
+  tblUSR.FieldByName("DanSprGsl").SetValue(TValue::Date(Now()));
+  tblUSR.Post();
   CheckLogin(user, new_password);
 }
 
@@ -279,8 +270,8 @@ std::string MergeActivityList(TDM& connection, std::string_view user, std::strin
 }
 
 std::string TUSRBODM::ActivityList() {
-  return MergeActivityList(RequireConnection(), qUSR.FieldByName("Usr").AsString(),
-                           qUSR.FieldByName("LimSfDjv").AsString());
+  return MergeActivityList(RequireConnection(), tblUSR.FieldByName("Usr").AsString(),
+                           tblUSR.FieldByName("LimSfDjv").AsString());
 }
 
 std::string TUSRBODM::UserPacket(std::string_view user) {

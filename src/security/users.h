@@ -10,6 +10,7 @@
 
 #include "db/bodm.h"
 #include "db/query.h"
+#include "db/table.h"
 
 namespace zoras {
 
@@ -28,17 +29,26 @@ class TUSRBODM : public TBODM {
  public:
   TUSRBODM();
 
-  // Reads the user's row (exact name); true when it exists, and qUSR is then on it.
+  // Reads the user's row (exact name); true when it exists, and the module's other
+  // calls then work on it.
   bool FindUser(std::string_view user);
+  // The found user's organisational unit (SfOrg); 0 when it is empty.
+  int64_t Unit() const;
 
   // Validates a login of the call context's application. Ends normally or throws, first
   // failing rule first: ESessionSecurityException for an unknown, inactive, locked or
   // expired user or a wrong password; EZoras "Dostop do "%s" ni dovoljen !" without the
   // service's right; EZoras "Napaka pri odkodiranju gesla. Sporočilo: %s";
   // EPasswordExpiredException (after the counter reset) when the password must change.
+  // Runs in the caller's transaction, which it needs: the user's row stays locked until
+  // the transaction ends, so simultaneous logins of one user are checked one after
+  // another and no more than three wrong passwords are ever compared. Throws EZoras
+  // "tblUSR: rows can be locked only in a transaction" outside one.
   void CheckLogin(std::string_view user, std::string_view password);
 
-  // Changes the call context's user's password, then validates a login with it. Throws
+  // Changes the call context's user's password, then validates a login with it, in the
+  // caller's transaction: a password stored and then refused by the login rules stays
+  // stored when the transaction keeps an ERefusal's work, as the frame's does. Throws
   // ESessionSecurityException for an unknown user, EPasswordExpiredException when the
   // new password breaks a rule, and what CheckLogin throws.
   void ChangePassword(std::string_view new_password, std::string_view confirmation);
@@ -51,12 +61,9 @@ class TUSRBODM : public TBODM {
   // packet; empty when the user does not exist.
   std::string UserPacket(std::string_view user);
 
-  TFQuery qUSR{this, "qUSR"};
-
  private:
-  void ChangeAndCheck(std::string_view new_password, std::string_view confirmation);
-  // Writes the changed columns of the found row and records "^".
-  void SaveUser();
+  // FindUser with the row locked for the rest of the transaction.
+  bool LockUser(std::string_view user);
   // Records `kind` for the found user.
   void RecordUser(std::string_view kind);
   // Adds one to GslNap and saves; a failure of the save is ignored.
@@ -69,6 +76,7 @@ class TUSRBODM : public TBODM {
   int PasswordMaxAgeDays();
   void RecordUnknownUser(std::string_view user);
 
+  TFilter tblUSR{this, "tblUSR", "USR", "Usr"};
   std::optional<int> min_password_length_;
 };
 

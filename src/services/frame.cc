@@ -1,16 +1,21 @@
 #include "services/frame.h"
 
+#include <set>
+
+#include "base/incident.h"
 #include "base/messages.h"
+#include "db/transaction.h"
 #include "host/debug_log.h"
-#include "security/users.h"
 
 namespace zoras {
 namespace {
 
 class TFrameLog {
  public:
-  TFrameLog(const TServiceDef& service, const TOperationFrame& frame)
-      : on_(service.debug_log), prefix_(service.class_name + "." + frame.log_name) {}
+  TFrameLog(const TServiceDef& service, const TOperation& op)
+      : on_(service.debug_log),
+        prefix_(std::string(service.class_name) + "." +
+                std::string(op.log_name.empty() ? op.name : op.log_name)) {}
   void Write(std::string_view usr, std::string_view ending) const {
     if (on_) WriteDebugLine(usr, prefix_ + std::string(ending));
   }
@@ -20,52 +25,72 @@ class TFrameLog {
   const std::string prefix_;
 };
 
+void RunWork(const TOperation& op, TOperationScope& scope) {
+  switch (op.transaction) {
+    case TTransaction::kNone:
+      op.work(scope);
+      return;
+    case TTransaction::kOne:
+      RunInTransaction(scope.Connection().dbZor(), [&] { op.work(scope); });
+      return;
+    case TTransaction::kKeepRefusals:
+      RunInTransaction(
+          scope.Connection().dbZor(), [&] { op.work(scope); }, TOnRefusal::kKeepRefusals);
+      return;
+  }
+}
+
+// The text a caller sees for an internal failure; the detail goes to the error log.
+[[noreturn]] void ThrowIncident(std::string_view detail, std::string_view client_format,
+                                const TServiceDef& service, const TOperation& op) {
+  const std::string where = std::string(service.interface_name) + "." + std::string(op.name);
+  const std::string incident = ReportIncident(where, detail);
+  throw EZoras(FormatMessage(client_format, {Msg(msg::ecInternalIncident, {incident})}));
+}
+
 }  // namespace
 
-void RunInFrame(const TServiceEnv& env, const TServiceDef& service, const TOperationFrame& frame,
-                TInvocation& call, const TOperationWork& work) {
-  const TFrameLog log(service, frame);
+void RunInFrame(const TServiceEnv& env, const TServiceDef& service, const TOperation& op,
+                TInvocation& call) {
+  const TFrameLog log(service, op);
   log.Write("", ": START");
   std::string usr;
-  {
+  try {
     auto session = TBODM::CreateFromPool<TSESBODM>(*env.pool, env.session_timeout_minutes);
     TOperationScope scope(call, *session, service);
-    if (frame.session_check) {
+    if (op.session_check) {
       scope.Header() = TSESBODM::ReadSessionHeader(call.SessionCookie());
       usr = scope.Header().Value("USR");
-      session->CheckSession(scope.Header().Value("SID"));
+      session->CheckSession(scope.Header().Value("SID"), service.application);
     }
-    if (frame.log_received) log.Write(usr, ": SOAP Request received");
-    work(scope);
+    if (op.log_received) log.Write(usr, ": SOAP Request received");
+    RunWork(op, scope);
+  } catch (const EInternalError& e) {
+    ThrowIncident(e.what(), e.ClientFormat(), service, op);
+  } catch (const EZoras&) {
+    throw;
+  } catch (const std::exception& e) {
+    ThrowIncident(e.what(), "%s", service, op);
   }
   log.Write(usr, ": END");
 }
 
-void LoginWork(TOperationScope& scope) {
-  TInvocation& call = scope.Call();
-  const std::string& user = call.Str("AUsername");
-  const std::string sid =
-      scope.Session().OpenSession(user, call.Str("APassword"), scope.Service().application);
-  TNameValueList row;
-  row.Add("SID", sid);
-  row.Add("USR", EscapeXmlAttr(user));
-  call.SetResult(AppendTextRow({"SID", "USR"}, {}, row, "", ""));
-}
-
-void LogoutWork(TOperationScope& scope) {
-  scope.Session().CloseSession(scope.Header().Value("SID"));
-}
-
-void ChangePasswordWork(TOperationScope& scope) {
-  auto users = TBODM::CreateOnConnection<TUSRBODM>(scope.Connection());
-  users->ChangePassword(scope.Call().Str("ANewPassword"), scope.Call().Str("AConfirmPassword"));
-}
-
-TOperationWork SessionOperationWork(std::string_view name) {
-  if (name == "Login") return LoginWork;
-  if (name == "Logout") return LogoutWork;
-  if (name == "ChangePassword") return ChangePasswordWork;
-  return NotImplementedWork;
+void RegisterService(TInvRegistry& registry, const TServiceEnv& env, const TServiceDef& service) {
+  const TInterfaceDef* intf = registry.FindByName(service.interface_name);
+  if (intf == nullptr)
+    throw EZoras("RegisterService: unknown interface " + std::string(service.interface_name));
+  std::set<std::string_view> rows;
+  for (const TOperation& op : service.operations) {
+    if (!rows.insert(op.name).second)
+      throw EZoras("RegisterService: operation " + std::string(op.name) + " listed twice");
+    registry.SetHandler(service.interface_name, op.name, [&env, &service, &op](TInvocation& call) {
+      RunInFrame(env, service, op, call);
+    });
+  }
+  for (const TOperationDef& declared : intf->operations)
+    if (!rows.count(declared.name))
+      throw EZoras("RegisterService: operation " + declared.name + " of " +
+                   std::string(service.interface_name) + " has no row");
 }
 
 void NotImplementedWork(TOperationScope& scope) {

@@ -1,10 +1,19 @@
 // The frame every operation of the two session services runs in: the debug-log lines,
 // the session module borrowed from the pool, the session check that fills the call
-// context, and the release of every module and of the connection on every path.
+// context, the operation's transaction, the release of every module and of the
+// connection on every path, and the separation of what a caller is told from internal
+// detail.
+//
+// Each service is one table of TOperation rows, one per operation of its interface:
+//
+//   constexpr TOperation kOperations[] = {
+//       {"Login", LoginWork, kNoSessionCheck, kNoLog, TTransaction::kKeepRefusals},
+//       {"GetOrders", GetOrdersWork, kSessionCheck, kLogReceived, TTransaction::kNone},
+//       ...
+//   };
 #pragma once
 
-#include <functional>
-#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,18 +30,43 @@ struct TServiceEnv {
   int session_timeout_minutes = 10;  // SIDTO
 };
 
-// What one service does the same in all its operations.
-struct TServiceDef {
-  std::string class_name;   // "TZORPoslovalnica": the prefix of its log lines
-  std::string application;  // "P" branch office, "C" headquarters
-  bool debug_log = false;   // writes START / SOAP Request received / END lines
+class TOperationScope;
+// The body of one operation. It reads its parameters from the call, runs business
+// modules on the scope's connection and sets the call's result; it never begins or ends
+// a transaction (the frame does, as the operation's row says).
+using TOperationWork = void (*)(TOperationScope&);
+
+// How the frame runs an operation's work on the database.
+enum class TTransaction {
+  kNone,           // every statement commits on its own (reads, not-yet-built operations)
+  kOne,            // one transaction: any failure, a refusal included, leaves nothing
+  kKeepRefusals,   // one transaction that a login or password rule's refusal (ERefusal)
+                   // commits, so the wrong password it counted stays counted
 };
 
-// How one operation uses the frame.
-struct TOperationFrame {
-  std::string log_name;       // the operation's name in log lines ("LogIn" for Login)
-  bool session_check = true;  // every operation but Login checks the session
-  bool log_received = false;  // writes the "SOAP Request received" line
+inline constexpr bool kSessionCheck = true;
+inline constexpr bool kNoSessionCheck = false;
+inline constexpr bool kLogReceived = true;
+inline constexpr bool kNoLog = false;
+
+// One row of a service's operation table.
+struct TOperation {
+  std::string_view name;      // as the interface declares it
+  TOperationWork work;        // NotImplementedWork until the operation is built
+  bool session_check;         // every operation but Login (and the notice) checks it
+  bool log_received;          // writes the "SOAP Request received" line
+  TTransaction transaction;
+  std::string_view log_name = {};  // the name in log lines when it differs ("LogIn")
+};
+
+// A service: its interface, its log-line prefix, the application its sessions belong to
+// and its operation table.
+struct TServiceDef {
+  std::string_view interface_name;  // "IZORPoslovalnica"
+  std::string_view class_name;      // "TZORPoslovalnica": the prefix of its log lines
+  std::string_view application;     // "P" branch office, "C" headquarters
+  bool debug_log;                   // writes START / SOAP Request received / END lines
+  std::span<const TOperation> operations;
 };
 
 // What the operation's work sees. Modules it creates on Connection() must be released
@@ -56,26 +90,22 @@ class TOperationScope {
   TNameValueList header_;
 };
 
-using TOperationWork = std::function<void(TOperationScope&)>;
+// Runs `op` for `call` in the frame. A failure anywhere leaves the START line without an
+// END line, rolls the operation's transaction back (but for what kKeepRefusals keeps) and
+// propagates: the SOAP layer answers it with a fault. An internal failure (EInternalError,
+// or any exception that is not an EZoras) is written to the error log under an incident
+// number and reaches the caller as a short text with that number. The session module and
+// its connection are released first in every case.
+void RunInFrame(const TServiceEnv& env, const TServiceDef& service, const TOperation& op,
+                TInvocation& call);
 
-// Runs `work` for `call` in the frame. A failure anywhere leaves the START line without
-// an END line and propagates (the SOAP layer answers it with a fault); the session
-// module and its connection are released first in every case.
-void RunInFrame(const TServiceEnv& env, const TServiceDef& service, const TOperationFrame& frame,
-                TInvocation& call, const TOperationWork& work);
+// Installs every operation of `service` in the registry. Throws EZoras at start-up when
+// the table and the interface's declared operations differ (a missing or unknown row).
+// `env` and `service` must outlive the registry's use.
+void RegisterService(TInvRegistry& registry, const TServiceEnv& env, const TServiceDef& service);
 
-// The body of Login: opens a session of the service's application and answers the
-// one-row packet with SID and USR (the name as passed).
-void LoginWork(TOperationScope& scope);
-// The body of Logout: closes the checked session.
-void LogoutWork(TOperationScope& scope);
-// The body of ChangePassword for the session's user.
-void ChangePasswordWork(TOperationScope& scope);
-// The work of a session operation (Login, Logout, ChangePassword) by its name; for any
-// other name NotImplementedWork.
-TOperationWork SessionOperationWork(std::string_view name);
-// The work of an operation whose code is not built yet: the not-implemented failure,
-// after the frame's session check.
+// The work of an operation whose code is not built yet: "Operation X is not implemented
+// yet", after the frame's session check.
 void NotImplementedWork(TOperationScope& scope);
 
 }  // namespace zoras

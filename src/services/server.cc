@@ -1,9 +1,29 @@
 #include "services/server.h"
 
+#include <algorithm>
+
 #include "services/services.h"
 #include "settings/euro.h"
 
 namespace zoras {
+namespace {
+
+// Descriptors one database connection may hold: a socket, or SQLite's database, journal
+// and shared-memory files.
+constexpr size_t kDescriptorsPerConnection = 3;
+
+// Whether the pool lends a connection (within its own waits).
+bool PoolLends(TPoolManager& pool) {
+  try {
+    TDM& module = pool.AcquireConnection();
+    pool.ReleaseConnection(module);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
 
 TZorasServer::TZorasServer(TPoolOptions pool, THttpServerOptions http, int session_timeout_minutes,
                            TConnectionFactory factory)
@@ -11,11 +31,19 @@ TZorasServer::TZorasServer(TPoolOptions pool, THttpServerOptions http, int sessi
       env_{pool_.get(), session_timeout_minutes},
       registry_(TInvRegistry::Standard()) {
   RegisterServices(registry_, env_);
-  app_ = std::make_unique<TWebApp>(registry_, http.port);
+  TPoolManager* p = pool_.get();
+  health_ = std::make_unique<THealthCheck>([p] { return PoolLends(*p); });
+  app_ = std::make_unique<TWebApp>(registry_, http.port, health_.get());
+  http.limits.reserved_descriptors +=
+      kDescriptorsPerConnection * static_cast<size_t>(std::max(0, p->Options().max_connections));
+  // A stop past its grace cancels the database work still running (it rolls back), so
+  // that the requests waiting on it end at once.
+  if (!http.on_grace_expired) http.on_grace_expired = [p] { p->CancelRunning(); };
   TWebApp* app = app_.get();
   http_ = std::make_unique<TWSWBBridge>(
       std::move(http), [app](const TWebRequest& req) { return TWSMain(*app).Dispatch(req); },
-      [](const TWebRequest& req) { return !TWSMain::IsSoapRequest(req); });
+      [](const TWebRequest& req) { return !TWSMain::IsSoapRequest(req); },
+      [](const TWebRequest& req) { return TWSMain::IsHealthRequest(req); });
 }
 
 TZorasServer::~TZorasServer() { Stop(); }
@@ -25,6 +53,6 @@ void TZorasServer::Start() {
   http_->Activate();
 }
 
-void TZorasServer::Stop() { http_->Stop(); }
+bool TZorasServer::Stop() { return http_->Stop(); }
 
 }  // namespace zoras

@@ -18,7 +18,10 @@ class TZorasServer {
  public:
   // Creates the pool (opening nothing yet) and the HTTP server (not listening yet) with
   // the three interfaces and the services' code registered. `factory` opens the pool's
-  // connections; without one they open through the alias of `pool`.
+  // connections; without one they open through the alias of `pool`. The HTTP server
+  // keeps descriptors back for MAXCON database connections, answers /health from the
+  // pool, and when its stop runs past the grace it cancels the pool's running work
+  // (unless `http.on_grace_expired` is already set: then that is called).
   TZorasServer(TPoolOptions pool, THttpServerOptions http, int session_timeout_minutes,
                TConnectionFactory factory = nullptr);
   // Stops serving, then closes the pool.
@@ -27,8 +30,9 @@ class TZorasServer {
   // Starts the pool, loading the euro changeover and the start-up switches on its first
   // connection, then listens. Throws the pool's or the bind's failure.
   void Start();
-  // Stops accepting and answers the requests in flight. Idempotent.
-  void Stop();
+  // Stops accepting and answers the requests in flight (see TWSWBBridge::Stop, whose
+  // answer it returns). Idempotent.
+  bool Stop();
 
   uint16_t Port() const { return http_->Port(); }
   TPoolManager& Pool() { return *pool_; }
@@ -37,6 +41,7 @@ class TZorasServer {
   std::unique_ptr<TPoolManager> pool_;
   TServiceEnv env_;
   TInvRegistry registry_;
+  std::unique_ptr<THealthCheck> health_;
   std::unique_ptr<TWebApp> app_;
   std::unique_ptr<TWSWBBridge> http_;
 };

@@ -31,6 +31,7 @@ class TEUROOBDBODM : public TBODM {
   // The whole table as a data packet.
   std::string EuroPacket();
 
+ private:
   TFilter tblEUROOBD{this, "tblEUROOBD", "EUROOBD", "OZNAKA"};
 };
 

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "base/ascii.h"
 #include "base/errors.h"
 #include "base/messages.h"
 #include "db/database.h"
@@ -12,29 +13,8 @@
 namespace zoras {
 namespace {
 
-// Key and sequence names are written into the statements, so only plain names pass:
-// ASCII letters, digits and '_', not starting with a digit.
-bool IsPlainSqlName(std::string_view name) {
-  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
-  for (char c : name) {
-    const bool ok =
-        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    if (!ok) return false;
-  }
-  return true;
-}
-
 void CheckPlainSqlName(std::string_view name) {
   if (!IsPlainSqlName(name)) throw EZoras(Msg(msg::ecInvalidSqlName, {"TIDBODM", name}));
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 // The class name the sequence message reports for a failure.
@@ -97,6 +77,10 @@ int64_t TIDBODM::NextSequenceValue(std::string_view table, std::string_view colu
     const int64_t value = qSequence.FieldByName("NewId").AsInteger();
     qSequence.Close();
     return value;
+  } catch (const EInternalError& e) {
+    // The database's text is for the error log; the caller learns which sequence failed.
+    throw EInternalError(Msg(msg::ecErrorSequence, {ErrorClassName(e), base, e.what()}),
+                         Msg(msg::ecErrorSequence, {ErrorClassName(e), base, "%s"}));
   } catch (const std::exception& e) {
     throw EZoras(Msg(msg::ecErrorSequence, {ErrorClassName(e), base, e.what()}));
   }

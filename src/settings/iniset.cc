@@ -20,7 +20,7 @@ TINISETBODM::TINISETBODM() = default;
 
 bool TINISETBODM::FindSetting(std::string_view key) {
   if (!tblINISET.Active()) tblINISET.Open();
-  // Each lookup reads the table again, so a change made meanwhile is seen at once.
+  // Each lookup reads its row again, so a change made meanwhile is seen at once.
   return tblINISET.FindByKey({TValue::Text(std::string(key))});
 }
 
@@ -51,5 +51,7 @@ bool TINIBODM::FindIni(int id) {
   if (!tblINI.Active()) tblINI.Open();
   return tblINI.FindByKey({TValue::Integer(id)});
 }
+
+TFieldView TINIBODM::IniField(std::string_view column) const { return tblINI.FieldByName(column); }
 
 }  // namespace zoras

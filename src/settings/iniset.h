@@ -45,21 +45,25 @@ class TINISETBODM : public TBODM {
   // The whole table as a data packet (dspINISET).
   std::string SettingsPacket();
 
-  TFilter tblINISET{this, "tblINISET", "INISET", "KLJUC"};
-
  private:
   // True when the key's row exists and its value is exactly "D".
   bool SwitchOn(std::string_view key);
+
+  TFilter tblINISET{this, "tblINISET", "INISET", "KLJUC"};
 };
 
 class TINIBODM : public TBODM {
  public:
   TINIBODM();
 
-  // Opens the table when closed and finds the row IDINI = `id`; true when it exists, and
-  // its columns are then readable through tblINI. Throws the database's error.
+  // Finds the row IDINI = `id`, reading that row alone; true when it exists. Throws the
+  // database's error.
   bool FindIni(int id);
+  // A column of the row FindIni found (MinGsl, SprGslDni, SfVlnF, ...). Throws EZoras
+  // "Field '%s' not found".
+  TFieldView IniField(std::string_view column) const;
 
+ private:
   TFilter tblINI{this, "tblINI", "INI", "IDINI"};
 };
 

@@ -210,6 +210,34 @@ TEST_P(BodmTest, PacketsArePagedFromTheQuery) {
   EXPECT_EQ(TBODM::ProvidePacket(q, 10, 2), expected);
 }
 
+// A page used to be cut from the whole result in memory, so every page of a listing
+// read the listing whole. The page is now asked of the database, and the packet is the
+// same as before.
+TEST_P(BodmTest, RegressionAPageReadsOnlyItsRows) {
+  std::string script = "CREATE TABLE PAGES (ID INTEGER NOT NULL PRIMARY KEY, Txt VARCHAR(10))";
+  for (int i = 1; i <= 95; ++i)
+    script += ";\nINSERT INTO PAGES (ID, Txt) VALUES (" + std::to_string(i) + ", 't" +
+              std::to_string(i) + "')";
+  db_->Run(script);
+  auto module = TBODM::CreateFromPool<TNOTESBODM>(*pool_);
+  TFQuery& q = module->qNOTES;
+  TFilter table(module.get(), "tblPAGES", "PAGES", "ID");
+  q.SQL().SetText("SELECT ID, Txt FROM PAGES\nORDER BY ID DESC\n");
+
+  for (TSqlDataSet* dataset : {static_cast<TSqlDataSet*>(&q), static_cast<TSqlDataSet*>(&table)}) {
+    for (const int page : {0, 1, 2, 10, 11}) {
+      SCOPED_TRACE(dataset->Name() + " page " + std::to_string(page));
+      dataset->Open();
+      dataset->MoveBy(static_cast<int64_t>(std::max(page - 1, 0)) * 10);
+      const std::string whole = DataSetToPacket(dataset->DataSet(), 10);
+      probe_->rows_read = 0;
+      EXPECT_EQ(TBODM::ProvidePacket(*dataset, 10, page), whole);
+      EXPECT_EQ(probe_->rows_read.load(), page == 10 ? 5 : page == 11 ? 0 : 10);
+    }
+  }
+  EXPECT_THROW(q.OpenPage(-1, 0), EDatabaseError);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, BodmTest,
                          ::testing::Values(TDriverKind::kSQLite, TDriverKind::kPostgreSQL),
                          [](const auto& info) { return DriverLabel(info.param); });

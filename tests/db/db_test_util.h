@@ -99,6 +99,25 @@ class TDriverTest : public testing::TestWithParam<TDriverKind> {
   std::unique_ptr<TScratchDatabase> db_;
 };
 
+// A driver test over a small schema of its own: the DDL runs on the fresh database and
+// its column spellings become the process's, as the server sets them at start.
+class TDdlTest : public TDriverTest {
+ protected:
+  explicit TDdlTest(std::string_view ddl) : ddl_(ddl) {}
+  void SetUp() override {
+    TDriverTest::SetUp();
+    if (IsSkipped()) return;
+    SetSchemaSpellings(ddl_);
+    conn_ = Open();
+    conn_->ExecuteScript(ddl_);
+  }
+
+  std::unique_ptr<TDbConnection> conn_;
+
+ private:
+  std::string_view ddl_;
+};
+
 inline std::string DriverTestName(const testing::TestParamInfo<TDriverKind>& info) {
   return info.param == TDriverKind::kSQLite ? "SQLite" : "PostgreSQL";
 }

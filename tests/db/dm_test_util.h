@@ -63,9 +63,10 @@ inline std::unique_ptr<TTestDatabase> MakeTestDatabase(TDriverKind kind, std::st
 
 // Counts of the connections a TProbeConnection factory made.
 struct TConnectionProbe {
-  std::atomic<int> opened{0};     // ever opened
-  std::atomic<int> open_now{0};   // not yet closed
-  std::atomic<bool> fail{false};  // the factory throws while set
+  std::atomic<int> opened{0};         // ever opened
+  std::atomic<int> open_now{0};       // not yet closed
+  std::atomic<bool> fail{false};      // the factory throws while set
+  std::atomic<int64_t> rows_read{0};  // rows the connections' queries returned
 };
 
 // The real connection behind a switch: Break() makes IsAlive() false, as a connection
@@ -84,7 +85,9 @@ class TProbeConnection : public TDbConnection {
   std::string DriverName() const override { return inner_->DriverName(); }
   TDriverKind Driver() const override { return inner_->Driver(); }
   TMemTable Query(std::string_view sql, const TSqlParams& params) override {
-    return inner_->Query(sql, params);
+    TMemTable rows = inner_->Query(sql, params);
+    probe_->rows_read += static_cast<int64_t>(rows.RecordCount());
+    return rows;
   }
   int64_t Execute(std::string_view sql, const TSqlParams& params) override {
     return inner_->Execute(sql, params);
@@ -95,6 +98,10 @@ class TProbeConnection : public TDbConnection {
   void Rollback() override { inner_->Rollback(); }
   bool InTransaction() const override { return inner_->InTransaction(); }
   bool IsAlive() override { return alive_.load() && inner_->IsAlive(); }
+  void SetStatementTimeout(std::chrono::milliseconds bound) override {
+    inner_->SetStatementTimeout(bound);
+  }
+  void Cancel() noexcept override { inner_->Cancel(); }
 
  private:
   std::unique_ptr<TDbConnection> inner_;

@@ -1,6 +1,14 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -69,23 +77,15 @@ CREATE TABLE KUPON (
 CREATE SEQUENCE SEQ_TEST START WITH 100 INCREMENT BY 1;
 )sql";
 
-class DriverTest : public TDriverTest {
+class DriverTest : public TDdlTest {
  protected:
-  void SetUp() override {
-    TDriverTest::SetUp();
-    if (IsSkipped()) return;
-    SetSchemaSpellings(kSchema);
-    conn_ = Open();
-    conn_->ExecuteScript(kSchema);
-  }
-
+  DriverTest() : TDdlTest(kSchema) {}
   int64_t Count(std::string_view table) {
     return conn_->Query("SELECT COUNT(*) AS N FROM " + std::string(table))
         .FieldByName("N")
         .AsInteger();
   }
 
-  std::unique_ptr<TDbConnection> conn_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DriverTest,
@@ -131,7 +131,9 @@ TEST_P(DriverTest, EveryTypeRoundTrips) {
     const TFieldDef& f = t.FieldDef(i + 1);
     EXPECT_EQ(f.name, c.column);
     EXPECT_EQ(f.type, c.type);
-    if (c.width != 0) EXPECT_EQ(f.width, c.width);
+    if (c.width != 0) {
+      EXPECT_EQ(f.width, c.width);
+    }
     EXPECT_EQ(f.decimals, c.decimals);
     EXPECT_EQ(t.Value(i + 1), c.value) << t.Value(i + 1).AsString();
   }
@@ -392,7 +394,9 @@ TEST_P(DriverTest, ColumnsAreNamedAndTypedAlikeOnEveryDriver) {
     TMemTable t = conn_->Query(std::string("SELECT ") + c.item + " FROM OSB" + group);
     ASSERT_EQ(t.FieldCount(), 1u);
     EXPECT_EQ(t.FieldDef(0).type, c.type);
-    if (c.width != 0) EXPECT_EQ(t.FieldDef(0).width, c.width);
+    if (c.width != 0) {
+      EXPECT_EQ(t.FieldDef(0).width, c.width);
+    }
   }
 }
 
@@ -585,7 +589,7 @@ TEST(SqlTextTest, PostgresRewrites) {
       {"SELECT cast('' as Char(20)) AS Checked, CHAR(1)",
        "SELECT cast('' as Char(20)) AS Checked, zoras_char(1)"},
       {"CREATE TABLE T (C CHAR(5), Limit DECIMAL(18,2), DEC INTEGER)",
-       "CREATE TABLE T (C CHAR(5), \"limit\" DECIMAL(18,2), \"dec\" INTEGER)"},
+       "CREATE TABLE T (C CHAR(5) COLLATE zoras_sl, \"limit\" DECIMAL(18,2), \"dec\" INTEGER)"},
       {"SELECT 'CHAR(' FROM T -- CHAR(x)", "SELECT 'CHAR(' FROM T -- CHAR(x)"},
       {"select A from ((select 1 A) UNION (select 2)) order by A",
        "select A from ((select 1 A) UNION (select 2)) AS zoras_dt1 order by A"},
@@ -643,7 +647,218 @@ TEST(SqlTextTest, ToDatePatterns) {
   for (const auto& c : cases) {
     std::string out;
     EXPECT_EQ(ToDateText(c.text, c.pattern, &out), c.iso != nullptr) << c.text;
-    if (c.iso) EXPECT_EQ(out, c.iso);
+    if (c.iso) {
+      EXPECT_EQ(out, c.iso);
+    }
+  }
+}
+
+// ---- The bound on each statement.
+
+class StatementBoundTest : public TDriverTest {
+ protected:
+  void SetUp() override {
+    TDriverTest::SetUp();
+    if (IsSkipped()) return;
+    db_->Run("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
+    db_->Run("INSERT INTO T (ID) VALUES (0)");
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, StatementBoundTest,
+                         testing::Values(TDriverKind::kSQLite, TDriverKind::kPostgreSQL),
+                         DriverTestName);
+
+TEST_P(StatementBoundTest, RegressionAHangingDatabaseHoldsRequestsWithoutBound) {
+  // A statement ran for as long as the database kept it: a lock held elsewhere, or work
+  // that does not end. Past its bound it now fails with our text, and the connection
+  // stays usable.
+  const bool sqlite = GetParam() == TDriverKind::kSQLite;
+  struct Case {
+    const char* name;
+    bool locked;  // another connection holds the row (SQLite: the database) meanwhile
+    std::string statement;
+  } cases[] = {
+      {"lock wait", true, "UPDATE T SET ID = ID WHERE ID = 0"},
+      {"endless work", false,
+       sqlite ? "WITH RECURSIVE N(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM N) "
+                "SELECT COUNT(*) AS C FROM N"
+              : "SELECT pg_sleep(30) AS S"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto conn = Open();
+    conn->SetStatementTimeout(std::chrono::milliseconds(300));
+    auto other = Open();
+    if (c.locked) {
+      other->Begin();
+      other->Execute("UPDATE T SET ID = ID WHERE ID = 0");
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ErrorOf([&] {
+                if (c.locked) {
+                  conn->Execute(c.statement);
+                } else {
+                  conn->Query(c.statement);
+                }
+              }),
+              "Zahteva je trajala predolgo. Poskusite znova.");
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(took, 0.25);
+    EXPECT_LT(took, 1.5);
+    if (c.locked) other->Rollback();
+    conn->Rollback();
+    EXPECT_TRUE(conn->IsAlive());
+    EXPECT_EQ(conn->Query("SELECT COUNT(*) AS N FROM T").Field(0).AsInteger(), 1);
+  }
+}
+
+TEST_P(StatementBoundTest, ZeroSetsNoBound) {
+  auto conn = Open();
+  conn->SetStatementTimeout(std::chrono::milliseconds(300));
+  conn->SetStatementTimeout(std::chrono::milliseconds(0));
+  auto other = Open();
+  other->Begin();
+  other->Execute("UPDATE T SET ID = ID WHERE ID = 0");
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    other->Rollback();
+  });
+  // Waits for the lock past the old bound, then runs.
+  EXPECT_EQ(ErrorOf([&] { conn->Execute("UPDATE T SET ID = ID WHERE ID = 0"); }), "(no error)");
+  release.join();
+}
+
+// A TCP relay in front of the PostgreSQL test server that can stop relaying: then it is
+// as a server whose processes are stopped, which the kernel still accepts connections
+// for but which never answers.
+class TFreezableRelay {
+ public:
+  explicit TFreezableRelay(int target_port) : target_port_(target_port) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), length) != 0 ||
+        ::listen(listener_, 16) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+      ADD_FAILURE() << "no relay socket";
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~TFreezableRelay() {
+    stop_ = true;
+    thread_.join();
+    for (const auto& [client, server] : pairs_) {
+      ::close(client);
+      ::close(server);
+    }
+    ::close(listener_);
+  }
+
+  int Port() const { return port_; }
+  void Freeze() { frozen_ = true; }
+
+ private:
+  void Run() {
+    while (!stop_) {
+      if (frozen_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+      for (const auto& [client, server] : pairs_) {
+        fds.push_back({client, POLLIN, 0});
+        fds.push_back({server, POLLIN, 0});
+      }
+      if (::poll(fds.data(), fds.size(), 10) <= 0) continue;
+      if (fds[0].revents != 0) Accept();
+      for (size_t i = 1; i < fds.size(); ++i) {
+        if (fds[i].revents == 0) continue;
+        const auto& pair = pairs_[(i - 1) / 2];
+        const int to = fds[i].fd == pair.first ? pair.second : pair.first;
+        char buffer[8192];
+        const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0 && ::send(to, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) == n) continue;
+        ::shutdown(pair.first, SHUT_RDWR);  // one side ended: so does the other
+        ::shutdown(pair.second, SHUT_RDWR);
+      }
+    }
+  }
+
+  void Accept() {
+    const int client = ::accept(listener_, nullptr, nullptr);
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(target_port_));
+    if (client < 0 || ::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      ::close(client);
+      ::close(server);
+      return;
+    }
+    pairs_.emplace_back(client, server);
+  }
+
+  const int target_port_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::vector<std::pair<int, int>> pairs_;  // client, server; only the relay thread's
+  std::atomic<bool> stop_{false}, frozen_{false};
+  std::thread thread_;
+};
+
+// The port of the test server's connection string, which it also listens to on
+// 127.0.0.1; 0 when the string names none.
+int PostgresTestPort() {
+  std::smatch m;
+  const std::string conninfo = std::getenv("ZORAS_TEST_PG");
+  return std::regex_search(conninfo, m, std::regex(R"(\bport=(\d+))")) ? std::stoi(m[1]) : 0;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(PostgresDriverTest, RegressionAStoppedServerHoldsRequestsWithoutBound) {
+  // Its own statement_timeout cannot stop a statement on a server whose processes are
+  // stopped; the wait for the answer is bounded on our side, and Cancel() too.
+  if (!PostgresTestConfigured()) GTEST_SKIP() << kNoPostgresMessage;
+  const int port = PostgresTestPort();
+  if (port == 0) GTEST_SKIP() << "ZORAS_TEST_PG names no port";
+  TScratchDatabase db(TDriverKind::kPostgreSQL);
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "bounded");
+    TFreezableRelay relay(port);
+    TDatabaseTarget target = db.Target();
+    // Later keywords of a connection string take precedence.
+    target.database += " host=127.0.0.1 port=" + std::to_string(relay.Port());
+    auto conn = OpenDatabase(target, db.Login());
+    conn->SetStatementTimeout(std::chrono::milliseconds(cancel ? 0 : 300));
+    EXPECT_EQ(conn->Query("SELECT 1 AS ONE").Field(0).AsInteger(), 1);
+    relay.Freeze();
+
+    const auto start = std::chrono::steady_clock::now();
+    std::string error;
+    std::thread request([&] { error = ErrorOf([&] { conn->Query("SELECT 2 AS TWO"); }); });
+    double cancel_took = 0;
+    if (cancel) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      const auto cancelled = std::chrono::steady_clock::now();
+      conn->Cancel();
+      cancel_took = SecondsSince(cancelled);
+    }
+    request.join();
+    const double took = SecondsSince(start);
+    EXPECT_EQ(error, cancel ? "Strežnik se ustavlja, zahteva ni bila izvedena. Poskusite znova."
+                            : "Zahteva je trajala predolgo. Poskusite znova.");
+    // The bound and a second more; after a cancel, the few seconds it waits for the server.
+    EXPECT_LT(took, cancel ? 5.0 : 2.0);
+    EXPECT_LT(cancel_took, 3.0);
+    EXPECT_FALSE(conn->IsAlive());
   }
 }
 

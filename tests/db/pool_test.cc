@@ -2,6 +2,7 @@
 #include "db/pool.h"
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <chrono>
 #include <fstream>
@@ -380,6 +381,185 @@ TEST(PoolPostgresTest, ConnectionKilledByTheServerIsReplaced) {
   const TPoolStats s = pool.Stats();
   EXPECT_EQ(s.items, 1);
   ExpectBalanced(s, 2);
+}
+
+// ---- Outages and the server's stop.
+
+// CPU time of the whole process, to tell a waiting thread from a spinning one.
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+TEST_F(PoolTest, RegressionCleanupZeroDoesNotSpin) {
+  // CLEANUP=0 (or less) once made the clean-up thread run its passes back to back.
+  for (const milliseconds interval : {milliseconds(0), milliseconds(-60'000)}) {
+    SCOPED_TRACE(interval.count());
+    TPoolOptions o = Fast();
+    o.min_connections = 0;
+    o.idle_timeout = milliseconds(50);
+    o.cleanup_interval = interval;
+    auto pool = MakePool(o);
+    pool->StartPool();
+    pool->ReleaseConnection(pool->AcquireConnection());
+    const double cpu = ProcessCpuSeconds();
+    std::this_thread::sleep_for(milliseconds(500));
+    EXPECT_LT(ProcessCpuSeconds() - cpu, 0.2) << "the clean-up thread spins";
+    // The passes still run, once a second.
+    EXPECT_TRUE(WaitUntil([&] { return pool->Stats().items == 0; }, milliseconds(3000)));
+    ExpectBalanced(Settled(*pool), 5);
+  }
+}
+
+TEST_F(PoolTest, RegressionRecoveryAfterAnOutageIsSlow) {
+  // Requests waiting while the database was down asked for one connection each, at their
+  // first second, and never again: they ran into "overloaded" although the database had
+  // come back long before.
+  TPoolOptions o = Fast();
+  o.min_connections = 0;
+  o.request_timeout = std::chrono::seconds(4);
+  auto pool = MakePool(o);
+  pool->StartPool();
+  probe_->fail = true;
+
+  constexpr int kWaiters = 4;
+  std::atomic<int> served{0};
+  std::vector<std::string> errors(kWaiters);
+  std::vector<std::thread> waiters;
+  const auto start = Clock::now();
+  for (int i = 0; i < kWaiters; ++i)
+    waiters.emplace_back([&, i] {
+      errors[i] = ErrorText([&] {
+        TDM& dm = pool->AcquireConnection();
+        dm.dbZor().Query("SELECT 1 AS One");
+        ++served;
+        std::this_thread::sleep_for(milliseconds(50));
+        pool->ReleaseConnection(dm);
+      });
+    });
+  std::this_thread::sleep_for(milliseconds(700));  // every waiter's first attempt failed
+  EXPECT_EQ(served, 0);
+  probe_->fail = false;
+  const auto back = Clock::now();
+  ASSERT_TRUE(WaitUntil([&] { return served == kWaiters; }, milliseconds(3000)));
+  const double recovery = SecondsSince(back);
+  for (auto& waiter : waiters) waiter.join();
+  for (const std::string& error : errors) EXPECT_EQ(error, "(no error)");
+  EXPECT_LT(recovery, 1.5) << "the waiters were served that long after the database came back";
+  EXPECT_LT(SecondsSince(start), 3.0);
+  const TPoolStats s = Settled(*pool);
+  EXPECT_LE(s.items, kWaiters) << "at most one connection per waiting request";
+  ExpectBalanced(s, 5);
+}
+
+TEST_F(PoolTest, EveryConnectionGetsTheStatementBound) {
+  db_->Run("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
+  TPoolOptions o = Fast();
+  o.statement_timeout = milliseconds(200);
+  auto pool = MakePool(o);
+  pool->StartPool();
+  TDM& dm = pool->AcquireConnection();
+  // Another connection holds the write lock well past the bound.
+  auto blocker = db_->Open();
+  blocker->Begin();
+  blocker->Execute("INSERT INTO T (ID) VALUES (2)");
+  const auto start = Clock::now();
+  EXPECT_EQ(ErrorText([&] { dm.dbZor().Execute("INSERT INTO T (ID) VALUES (1)"); }),
+            "Zahteva je trajala predolgo. Poskusite znova.");
+  EXPECT_LT(SecondsSince(start), 1.0);
+  blocker->Rollback();
+  pool->ReleaseConnection(dm);
+}
+
+// The server's stop: a request blocked in the database while the stop cancels it.
+struct TCancelCase {
+  const char* name;
+  TDriverKind driver;
+  const char* blocker;    // run by another connection in a transaction it keeps open
+  bool request_writes;    // the request writes row 1 in a transaction first
+  const char* statement;  // what the request is stopped in
+};
+
+class PoolCancelTest : public ::testing::TestWithParam<TCancelCase> {};
+
+// A statement that runs until it is stopped.
+constexpr const char* kEndlessSqliteQuery =
+    "WITH RECURSIVE N(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM N) SELECT COUNT(*) AS C FROM N";
+
+INSTANTIATE_TEST_SUITE_P(Cases, PoolCancelTest,
+                         testing::Values(TCancelCase{"SQLiteLockWait", TDriverKind::kSQLite,
+                                                     "INSERT INTO T (ID) VALUES (2)", false,
+                                                     "INSERT INTO T (ID) VALUES (1)"},
+                                         TCancelCase{"SQLiteLongStatement", TDriverKind::kSQLite,
+                                                     "", true, kEndlessSqliteQuery},
+                                         TCancelCase{"PostgreSQLLockWait", TDriverKind::kPostgreSQL,
+                                                     "UPDATE T SET ID = ID WHERE ID = 0", true,
+                                                     "UPDATE T SET ID = ID WHERE ID = 0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(PoolCancelTest, CancelRunningRollsBackAndClosesLentConnections) {
+  const TCancelCase& c = GetParam();
+  std::string skip;
+  auto db = MakeTestDatabase(c.driver, &skip);
+  if (db == nullptr) GTEST_SKIP() << skip;
+  db->Run("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
+  db->Run("INSERT INTO T (ID) VALUES (0)");
+  auto probe = std::make_shared<TConnectionProbe>();
+  TPoolOptions o;
+  o.first_acquire_wait = milliseconds(50);
+  o.statement_timeout = std::chrono::seconds(30);  // far off: only the cancel stops it
+  TPoolManager pool(o, ProbedFactory(*db, probe));
+  pool.StartPool();
+
+  auto blocker = db->Open();
+  if (*c.blocker != '\0') {
+    blocker->Begin();
+    blocker->Execute(c.blocker);
+  }
+  std::atomic<bool> started{false};
+  std::string stopped, commit;
+  int cancelled_id = 0;
+  std::thread request([&] {
+    TDM& dm = pool.AcquireConnection();
+    cancelled_id = Probe(dm).Id();
+    if (c.request_writes) {
+      dm.dbZor().Begin();
+      dm.dbZor().Execute("INSERT INTO T (ID) VALUES (1)");
+    }
+    started = true;
+    stopped = ErrorText([&] { dm.dbZor().Execute(c.statement); });
+    // What the request does next commits nothing.
+    commit = ErrorText([&] {
+      if (!dm.dbZor().InTransaction()) dm.dbZor().Begin();
+      dm.dbZor().Execute("INSERT INTO T (ID) VALUES (3)");
+      dm.dbZor().Commit();
+    });
+    pool.ReleaseConnection(dm);
+  });
+  ASSERT_TRUE(WaitUntil([&] { return started.load(); }));
+  std::this_thread::sleep_for(milliseconds(300));  // well inside the statement
+
+  const auto start = Clock::now();
+  pool.CancelRunning();
+  request.join();
+  EXPECT_LT(SecondsSince(start), 3.0);
+  const std::string cancelled = "Strežnik se ustavlja, zahteva ni bila izvedena. Poskusite znova.";
+  EXPECT_EQ(stopped, cancelled);
+  EXPECT_EQ(commit, cancelled);
+  if (blocker->InTransaction()) blocker->Rollback();
+
+  EXPECT_EQ(blocker->Query("SELECT COUNT(*) AS N FROM T").Field(0).AsInteger(), 1)
+      << "only the row written before the test is there";
+  // The cancelled connection was closed, not lent again.
+  TDM& next = pool.AcquireConnection();
+  EXPECT_NE(Probe(next).Id(), cancelled_id);
+  next.dbZor().Query("SELECT 1 AS One");
+  pool.ReleaseConnection(next);
+  ASSERT_TRUE(WaitUntil([&] { return pool.Stats().creator_threads == 0; }));
+  const TPoolStats s = pool.Stats();
+  EXPECT_EQ(probe->open_now, s.items);
+  ExpectBalanced(s, o.max_connections);
 }
 
 // ---- Opening a connection the server's way: alias registry and ZOR.INI.

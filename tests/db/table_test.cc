@@ -31,9 +31,12 @@ class TableTest : public ::testing::TestWithParam<TDriverKind> {
     db_ = MakeTestDatabase(GetParam(), &skip);
     if (db_ == nullptr) GTEST_SKIP() << skip;
     db_->Run(kSchema);
-    dm_ = std::make_unique<TDM>(db_->Open(), "");
+    dm_ = std::make_unique<TDM>(std::make_unique<TProbeConnection>(db_->Open(), probe_), "");
     other_ = db_->Open();
   }
+
+  // Rows the component's connection has read since the last call.
+  int64_t RowsRead() { return probe_->rows_read.exchange(0); }
 
   std::unique_ptr<TFilter> Table(const char* table, const char* index) {
     auto t = std::make_unique<TFilter>(nullptr, std::string("tbl") + table, table, index);
@@ -59,6 +62,7 @@ class TableTest : public ::testing::TestWithParam<TDriverKind> {
   }
 
   std::unique_ptr<TTestDatabase> db_;
+  std::shared_ptr<TConnectionProbe> probe_ = std::make_shared<TConnectionProbe>();
   std::unique_ptr<TDM> dm_;
   std::unique_ptr<TDbConnection> other_;
 };
@@ -239,6 +243,132 @@ TEST_P(TableTest, EditThroughANonUniqueIndexChangesOneRow) {
   t->Last();
   t->Delete();
   EXPECT_EQ(Committed("SID = 'A1'"), Rows{"A1/1/SAMO"});
+}
+
+// What a row trail is told: the kind, the table and the row's values at that moment.
+class TRecordingTrail : public TRowTrail {
+ public:
+  void RowWritten(TFilter& table, TRowWrite write) override {
+    if (fail) throw EZoras("trail failed");
+    const char* kind = write == TRowWrite::kInsert ? "+" : write == TRowWrite::kUpdate ? "^" : "-";
+    seen.push_back(std::string(kind) + " " + table.TableName() + " " +
+                   table.FieldByName("SID").AsString() + "/" + table.FieldByName("NR").AsString() +
+                   "/" + table.FieldByName("Usr").AsString());
+  }
+  std::vector<std::string> seen;
+  bool fail = false;
+};
+
+// Business modules used to write a row and then call the trail by hand; one that forgot
+// left a change without its record. Every post and delete now reports itself.
+TEST_P(TableTest, RegressionEveryPostAndDeleteIsReportedToTheRowTrail) {
+  TRecordingTrail trail;
+  dm_->SetRowTrail(&trail);
+  auto t = Table("SES", "SID;NR");
+  t->Open();
+  t->Insert();
+  t->FieldByName("SID").SetString("B1");
+  t->FieldByName("NR").SetInteger(1);
+  t->FieldByName("Usr").SetString("NOVI");
+  t->Post();
+  ASSERT_TRUE(t->FindByKey({T("A1"), I(2)}));
+  t->Edit();
+  t->FieldByName("Usr").SetString("BORIS");
+  t->Post();
+  t->Edit();  // posted unchanged: still a posted row
+  t->Post();
+  t->Delete();  // reported with the row it deletes
+  EXPECT_EQ(trail.seen,
+            (Rows{"+ SES B1/1/NOVI", "^ SES A1/2/BORIS", "^ SES A1/2/BORIS", "- SES A1/2/BORIS"}));
+
+  // Nothing is reported for a write that did not happen.
+  trail.seen.clear();
+  ASSERT_TRUE(t->FindByKey({T("A2"), I(1)}));
+  other_->Execute("DELETE FROM SES WHERE SID = 'A2'");
+  t->Edit();
+  t->FieldByName("Usr").SetString("X");
+  EXPECT_EQ(ErrorText([&] { t->Post(); }), "Record not found or changed by another user");
+  t->Cancel();
+  t->Insert();
+  t->Cancel();
+  EXPECT_TRUE(trail.seen.empty());
+
+  // A failing trail fails the write's caller; its transaction undoes the row with it.
+  trail.fail = true;
+  dm_->dbZor().Begin();
+  t->Insert();
+  t->FieldByName("SID").SetString("B2");
+  t->FieldByName("NR").SetInteger(1);
+  EXPECT_EQ(ErrorText([&] { t->Post(); }), "trail failed");
+  dm_->dbZor().Rollback();
+  EXPECT_TRUE(Committed("SID = 'B2'").empty());
+
+  // Connections start with the process's trail; the database layer installs none.
+  EXPECT_EQ(TDM(db_->Open(), "").RowTrail(), DefaultRowTrail());
+}
+
+// Open read the whole table and every lookup then read its rows again, so finding one
+// user or one setting grew with the table. A lookup now reads the key's rows alone.
+TEST_P(TableTest, RegressionFindByKeyReadsOnlyTheKeysRows) {
+  db_->Run(GetParam() == TDriverKind::kPostgreSQL
+               ? "CREATE TABLE BIG (ID INTEGER NOT NULL PRIMARY KEY, Txt VARCHAR(20));\n"
+                 "INSERT INTO BIG (ID, Txt) SELECT x, 'vrstica ' || x "
+                 "FROM generate_series(1, 100000) AS g(x)"
+               : "CREATE TABLE BIG (ID INTEGER NOT NULL PRIMARY KEY, Txt VARCHAR(20));\n"
+                 "INSERT INTO BIG (ID, Txt) WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+                 "SELECT x + 1 FROM c WHERE x < 100000) SELECT x, 'vrstica ' || x FROM c");
+  auto t = Table("BIG", "ID");
+  RowsRead();
+  t->Open();
+  EXPECT_TRUE(t->Active());
+  EXPECT_EQ(RowsRead(), 0) << "opening reads nothing";
+  ASSERT_TRUE(t->FindByKey({I(76543)}));
+  EXPECT_EQ(t->FieldByName("Txt").AsString(), "vrstica 76543");
+  EXPECT_EQ(RowsRead(), 1);
+  EXPECT_FALSE(t->FindByKey({I(100001)}));
+  EXPECT_EQ(RowsRead(), 0);
+  t->SetKeyRange({I(500)}, {I(509)});
+  EXPECT_EQ(t->RecordCount(), 10u);
+  EXPECT_EQ(RowsRead(), 10);
+
+  // A new row needs the columns, not the rows.
+  t->Open();
+  t->Insert();
+  t->FieldByName("ID").SetInteger(100001);
+  t->FieldByName("Txt").SetString("nova");
+  t->Post();
+  EXPECT_EQ(RowsRead(), 0);
+  EXPECT_EQ(t->RecordCount(), 1u) << "the table holds the new row alone";
+  ASSERT_TRUE(t->FindByKey({I(100001)}));
+  EXPECT_EQ(RowsRead(), 1);
+
+  // A page is read alone, in key order.
+  t->OpenPage(10, 99990);
+  EXPECT_EQ(RowsRead(), 10);
+  EXPECT_EQ(t->FieldByName("ID").AsInteger(), 99991);
+  t->Last();
+  EXPECT_EQ(t->FieldByName("ID").AsInteger(), 100000);
+
+  // Without a lookup the rows are read when first needed.
+  t->Open();
+  EXPECT_EQ(RowsRead(), 0);
+  EXPECT_EQ(t->FieldByName("ID").AsInteger(), 1);
+  EXPECT_EQ(RowsRead(), 100001);
+}
+
+TEST_P(TableTest, LockingLookupNeedsATransaction) {
+  auto t = Table("SES", "SID;NR");
+  t->Open();
+  EXPECT_EQ(ErrorText([&] { t->FindByKey({T("A1")}, TFilter::TLock::kForUpdate); }),
+            "tblSES: rows can be locked only in a transaction");
+  dm_->dbZor().Begin();
+  EXPECT_TRUE(t->FindByKey({T("A1"), I(1)}, TFilter::TLock::kForUpdate));
+  EXPECT_EQ(Users(*t), Rows{"ANA"});
+  t->Edit();
+  t->FieldByName("Usr").SetString("ANJA");
+  t->Post();
+  dm_->dbZor().Commit();
+  EXPECT_EQ(Committed("SID = 'A1' AND NR = 1"), Rows{"A1/1/ANJA"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, TableTest,

@@ -1,6 +1,7 @@
 // Login, the session check, Logout and ChangePassword of both services over SOAP, on
 // both drivers: the messages and fault classes, what each leaves in USR, SES, USRATH and
 // the activity trail, session expiry and the reuse of expired session rows.
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <thread>
@@ -321,6 +322,66 @@ TEST_P(LoginTest, SimultaneousLoginsNeverShareASessionRow) {
   EXPECT_EQ(distinct.size(), size_t{kLogins});
   EXPECT_EQ(Value("SELECT COUNT(*) FROM SES"), std::to_string(kLogins));
   for (const std::string& cookie : cookies) EXPECT_FALSE(Branch("Logout", {}, cookie).fault);
+}
+
+// The count of wrong passwords was read, raised in the server and written back, so on
+// PostgreSQL simultaneous wrong passwords each saw the same count: 4 to 17 guesses were
+// compared before the user was locked. The user's row is now locked for the login, so
+// the attempts are checked one after another, on one server or on two.
+TEST_P(LoginTest, RegressionSimultaneousWrongPasswordsCheckOnlyThree) {
+  TPoolOptions pool;
+  pool.max_connections = 5;
+  THttpServerOptions http;
+  http.address = "127.0.0.1";
+  http.port = 0;
+  TScratchDatabase* db = db_.get();
+  TZorasServer second(pool, http, 10, [db] { return db->Open(); });
+  second.Start();
+  const uint16_t ports[] = {server_->Port(), second.Port()};
+
+  constexpr int kAttempts = 16;
+  std::vector<std::string> answers(kAttempts);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kAttempts; ++i)
+    threads.emplace_back([&, i] {
+      answers[i] =
+          testing::CallSoap(ports[i % 2], "IZORPoslovalnica", "Login",
+                            {{"AUsername", "ana"}, {"APassword", "kuga" + std::to_string(i)}})
+              .fault_string;
+    });
+  for (auto& t : threads) t.join();
+  const std::string wrong = "Vpisali ste napačno geslo !";
+  const std::string locked =
+      "Uporabnik ana je zaklenjen, zaradi večkratnega napačnega vnosa gesla !";
+  EXPECT_EQ(std::count(answers.begin(), answers.end(), wrong), 3);
+  EXPECT_EQ(std::count(answers.begin(), answers.end(), locked), kAttempts - 3);
+  EXPECT_EQ(Value("SELECT GslNap FROM USR WHERE Usr = 'ana'"), "3");
+  // Each counted attempt left its "T" and its "^"; each refused one its "t".
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM ACT WHERE SfAct = 'T'"), "3");
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM ACT WHERE SfAct = '^'"), "3");
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM ACT WHERE SfAct = 't'"), std::to_string(kAttempts - 3));
+
+  for (const uint16_t port : ports)
+    EXPECT_EQ(testing::CallSoap(port, "IZORPoslovalnica", "Login",
+                                {{"AUsername", "ana"}, {"APassword", "Ana2026!"}})
+                  .fault_string,
+              locked);
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM SES"), "0");
+}
+
+// The trail's copy of a USR row carried Gsl, the password in reversible Base64.
+TEST_P(LoginTest, RegressionThePasswordIsMaskedInTheTrail) {
+  const std::string cookie = LogIn("ana", "Ana2026!");
+  Branch("Login", {{"AUsername", "ana"}, {"APassword", "wrong"}});
+  EXPECT_FALSE(Branch("ChangePassword",
+                      {{"ANewPassword", "Novo2026x"}, {"AConfirmPassword", "Novo2026x"}}, cookie)
+                   .fault);
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM ACT WHERE Tbl = 'USR'"), "5");  // ^ / T ^ / ^ ^
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM ACT WHERE Tbl = 'USR' AND Cnt LIKE '%*****#|Gsl#|%'"), "5");
+  for (const char* password : {"Ana2026!", "Novo2026x"})
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ACT WHERE Cnt LIKE '%" + StoredPassword(password) + "%'"),
+              "0")
+        << password;
 }
 
 TEST_P(LoginTest, HeadquartersNeedsItsOwnRight) {

@@ -65,7 +65,9 @@ class TServiceTest : public TSchemaDatabaseTest {
                ", '" + user + "', '" + right + "')");
   }
 
-  void StartServer(int session_timeout_minutes) {
+  // (Re)starts the server; its connections come from `factory`, by default plain ones to
+  // the test's database.
+  void StartServer(int session_timeout_minutes, TConnectionFactory factory = nullptr) {
     server_.reset();
     TPoolOptions pool;
     pool.max_connections = 5;
@@ -74,8 +76,9 @@ class TServiceTest : public TSchemaDatabaseTest {
     http.address = "127.0.0.1";
     http.port = 0;
     TScratchDatabase* db = db_.get();
+    if (!factory) factory = [db] { return db->Open(); };
     server_ = std::make_unique<TZorasServer>(pool, http, session_timeout_minutes,
-                                             [db] { return db->Open(); });
+                                             std::move(factory));
     server_->Start();
   }
 

@@ -51,5 +51,16 @@ TEST(MultiPacketTest, RefusesTextThatIsNotAMultiPacket) {
     EXPECT_EQ(ErrorOf([&] { TMultiPacket::Parse(c.text); }), c.message) << c.text;
 }
 
+TEST(MultiPacketTest, WriterKeepsOrderAndEmptySections) {
+  const std::string a = NewTextPacket({"SID"}, "");
+  TMultiPacketWriter w;
+  w.Add("NETPAKET", a).Add("EMPTY", "").Add("RESPONSE", a);
+  const TMultiPacket m = TMultiPacket::Parse(w.Text());
+  ASSERT_EQ(m.Count(), 3u);
+  EXPECT_EQ(m.Entries()[1].name, "EMPTY");
+  EXPECT_EQ(m.Packet("EMPTY"), "");
+  EXPECT_EQ(m.Entries()[2].packet, a);
+}
+
 }  // namespace
 }  // namespace zoras

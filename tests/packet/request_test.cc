@@ -133,5 +133,46 @@ TEST(RequestTest, CopyRequestField) {
             "Field 'SFOSB' not found");
 }
 
+TEST(TRequestTest, ReadsTypedFieldsStrictly) {
+  const TRequest r = TRequest::Parse(MakeRowPacket(
+      {"IDPOG", "PAGE", "ZNESEK", "TOCKA", "DAN", "ISO", "CAS", "PRAZNO", "OPIS"}, {},
+      "IDPOG= 12 \r\nPAGE=x\r\nZNESEK=1234,5\r\nTOCKA=0.25\r\nDAN=5.3.2008\r\n"
+      "ISO=2008-03-05\r\nCAS=05.03.2008 14:02:11\r\nPRAZNO=\r\nOPIS=a &amp; b",
+      "", ""));
+  EXPECT_EQ(r.Integer("IDPOG"), 12);
+  EXPECT_EQ(r.Integer("PRAZNO"), std::nullopt);
+  EXPECT_EQ(ErrorOf([&] { r.Integer("PAGE"); }), "'x' is not a valid integer value");
+  EXPECT_EQ(r.IntegerOr("PAGE", 1), 1);
+  EXPECT_EQ(r.IntegerOr("IDPOG", 1), 12);
+  EXPECT_EQ(r.Amount("ZNESEK"), 1234.5);
+  EXPECT_EQ(r.Amount("TOCKA"), 0.25);
+  EXPECT_EQ(ErrorOf([&] { r.Amount("OPIS"); }), "'a & b' is not a valid floating point value");
+  EXPECT_EQ(r.Date("DAN"), Dt(2008, 3, 5));
+  EXPECT_EQ(r.Date("ISO"), Dt(2008, 3, 5));
+  EXPECT_EQ(r.Date("CAS"), TDateTime::Encode(2008, 3, 5, 14, 2, 11));
+  EXPECT_EQ(r.Date("PRAZNO"), std::nullopt);
+  EXPECT_EQ(ErrorOf([&] { r.Date("OPIS"); }), "'a & b' is not a valid date");
+  EXPECT_EQ(r.Text("OPIS"), "a & b");
+  EXPECT_EQ(r.OptionalText("opis"), "a & b");
+  EXPECT_EQ(r.OptionalText("SFOSB"), std::nullopt);
+  EXPECT_EQ(ErrorOf([&] { r.Text("SFOSB"); }), "Field 'SFOSB' not found");
+}
+
+TEST(TRequestTest, RefusesDatesThatDoNotExist) {
+  for (const std::string text : {"30.2.2024", "2024-02-30", "2024-13-01", "5.3", "05/03/2008",
+                                 "2008-03-05x", "2008-3-5"}) {
+    const TRequest r = TRequest::Parse(MakeRowPacket({"DAN"}, {}, "DAN=" + text, "", ""));
+    EXPECT_EQ(ErrorOf([&] { r.Date("DAN"); }), "'" + text + "' is not a valid date") << text;
+  }
+  // Typed date fields are taken as they are; a request without rows has no values.
+  TMemTable typed;
+  typed.AddField({"DAN", TFieldType::kDate});
+  typed.Open();
+  typed.AppendRow({TValue::Date(Dt(2026, 6, 15))});
+  typed.First();
+  EXPECT_EQ(TRequest(std::move(typed)).Date("DAN"), Dt(2026, 6, 15));
+  EXPECT_EQ(TRequest::Parse(NewTextPacket({"DAN"}, "")).Date("DAN"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace zoras

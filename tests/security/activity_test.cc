@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/clock.h"
 #include "base/machine.h"
 #include "base/version.h"
@@ -161,6 +162,126 @@ TEST_P(ActivityTest, RecordRowUsesTheTablesNameAndFirstColumn) {
   EXPECT_EQ(act.FieldByName("SfVp").AsInteger(), 2);
 }
 
+// Modules wrote a row and then called the trail by hand, and the trail took the first
+// column as the key: a module that forgot left a change unrecorded, and a table whose
+// first column is not its key (OSB starts with SfDrz) left rows no history could find.
+TEST_P(ActivityTest, RegressionTableWritesRecordThemselvesUnderTheirKey) {
+  Run("CREATE TABLE TSTOSB (SfDrz VARCHAR(1), SfOsb INTEGER NOT NULL PRIMARY KEY, "
+      "Nzv VARCHAR(20))");
+  Run("CREATE TABLE TSTPAR (A INTEGER NOT NULL, B VARCHAR(5) NOT NULL, C VARCHAR(5), "
+      "PRIMARY KEY (A, B))");
+  auto rows = TBODM::CreateOnConnection<TRowsBODM>(*dm_);
+  TFilter& t = rows->tblRow;
+  t.SetTableName("TSTOSB");
+  t.Open();
+  t.Insert();
+  t.FieldByName("SfDrz").SetString("S");
+  t.FieldByName("SfOsb").SetInteger(4711);
+  t.FieldByName("Nzv").SetString("Novak");
+  t.Post();
+  t.Edit();
+  t.FieldByName("Nzv").SetString("Novak & Co");
+  t.Post();
+  t.Delete();
+
+  rows->tblRow.Close();
+  t.SetTableName("TSTPAR");
+  t.Open();
+  t.Insert();
+  t.FieldByName("A").SetInteger(7);
+  t.FieldByName("B").SetString("x");
+  t.Post();
+
+  TMemTable act = Trail();
+  const struct {
+    const char *kind, *table, *id, *cnt;
+  } expected[] = {
+      {"+", "TSTOSB", "4711", "S#|SfDrz#|4711#|SfOsb#|Novak#|Nzv#|"},
+      {"^", "TSTOSB", "4711", "S#|SfDrz#|4711#|SfOsb#|Novak & Co#|Nzv#|"},
+      {"-", "TSTOSB", "4711", "S#|SfDrz#|4711#|SfOsb#|Novak & Co#|Nzv#|"},
+      {"+", "TSTPAR", "7;x", "7#|A#|x#|B#|#|C#|"},  // a key of two columns
+  };
+  ASSERT_EQ(act.RecordCount(), std::size(expected));
+  for (const auto& e : expected) {
+    SCOPED_TRACE(std::string(e.kind) + " " + e.table);
+    EXPECT_EQ(act.FieldByName("SfAct").AsString(), e.kind);
+    EXPECT_EQ(act.FieldByName("Tbl").AsString(), e.table);
+    EXPECT_EQ(act.FieldByName("Id").AsString(), e.id);
+    EXPECT_TRUE(EqualsIgnoreCase(act.FieldByName("Cnt").AsString(), e.cnt))
+        << act.FieldByName("Cnt").AsString();
+    EXPECT_EQ(act.FieldByName("Usr").AsString(), "JNOVAK");
+    act.Next();
+  }
+}
+
+// The trail itself, the sessions, the failed-login names and the key counters are
+// written without "+", "^" or "-": their events are recorded otherwise, or not at all.
+TEST_P(ActivityTest, WritesOfUntrailedTablesLeaveNoTrail) {
+  struct Case {
+    const char* table;
+    std::vector<std::pair<const char*, TValue>> row;
+  } cases[] = {
+      {"SES", {{"SID", TValue::Text("S1")}, {"Usr", TValue::Text("JNOVAK")}}},
+      {"USRATH", {{"UsrAth", TValue::Text("nihce")}}},
+      {"GENID", {{"GENNAME", TValue::Text("X.Y")}, {"ID", TValue::Integer(1)}}},
+      {"ID", {{"Id", TValue::Integer(2)}}},
+      {"ACT", {{"IdAct", TValue::Integer(999)}, {"SfAct", TValue::Text("P")}}},
+  };
+  auto rows = TBODM::CreateOnConnection<TRowsBODM>(*dm_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    EXPECT_TRUE(UntrailedTable(c.table));
+    TFilter& t = rows->tblRow;
+    t.Close();
+    t.SetTableName(c.table);
+    t.Open();
+    t.Insert();
+    for (const auto& [name, value] : c.row) t.FieldByName(name).SetValue(value);
+    t.Post();
+    t.Edit();
+    t.Post();
+    t.Delete();
+  }
+  EXPECT_EQ(Trail().RecordCount(), 0u);
+  EXPECT_FALSE(UntrailedTable("USR"));
+  EXPECT_TRUE(UntrailedTable("ses"));
+}
+
+// Cnt of a USR row carried Gsl, the password in reversible Base64, to everyone who can
+// read the trail.
+TEST_P(ActivityTest, RegressionThePasswordNeverReachesTheTrail) {
+  const std::string stored = "U2tyaXZub3N0MjAyNg==";
+  auto rows = TBODM::CreateOnConnection<TRowsBODM>(*dm_);
+  TFilter& t = rows->tblRow;
+  t.SetTableName("USR");
+  t.Open();
+  t.Insert();
+  t.FieldByName("Usr").SetString("ZTAJNA");
+  t.FieldByName("Gsl").SetString(stored);
+  t.FieldByName("Akt").SetString("D");
+  t.Post();
+  // A refused login records the row by hand under the same table name.
+  ASSERT_TRUE(t.FindByKey({TValue::Text("ZTAJNA")}));
+  TBODM::CreateOnConnection<TACTBODM>(*dm_)->RecordActivity(t, "T", "USR", "Usr");
+  // Another table may have a column of that name.
+  Run("CREATE TABLE TSTGSL (Kljuc INTEGER, Gsl VARCHAR(30))");
+  Run("INSERT INTO TSTGSL (Kljuc, Gsl) VALUES (1, 'vidno')");
+  RecordQuery(*dm_, "SELECT Kljuc, Gsl FROM TSTGSL", "TSTGSL", "Kljuc");
+
+  TMemTable act = Trail();
+  ASSERT_EQ(act.RecordCount(), 3u);
+  for (const char* kind : {"+", "T"}) {
+    const std::string cnt = act.FieldByName("Cnt").AsString();
+    EXPECT_EQ(act.FieldByName("SfAct").AsString(), kind);
+    EXPECT_EQ(cnt.find(stored), std::string::npos) << cnt;
+    EXPECT_NE(cnt.find("ZTAJNA#|Usr#|*****#|Gsl#|D#|Akt#|"), std::string::npos) << cnt;
+    act.Next();
+  }
+  EXPECT_EQ(act.FieldByName("Cnt").AsString(), "1#|Kljuc#|vidno#|Gsl#|");
+  EXPECT_TRUE(MaskedColumn("usr", "GSL"));
+  EXPECT_FALSE(MaskedColumn("USR", "GslNap"));
+}
+
 TEST_P(ActivityTest, LoginAndLogoutRecordTheProgramVersion) {
   ASSERT_TRUE(std::regex_match(FileVersion(), std::regex(R"(\d+\.\d+\.\d+\.\d+)")))
       << FileVersion();
@@ -260,6 +381,41 @@ TEST_P(HistoryTest, ConditionSelectsAmongTheRevisions) {
   EXPECT_EQ(rows.FieldByName("STATUS").AsString(), "2");
   rows.Next();
   EXPECT_EQ(rows.FieldByName("STATUS").AsString(), "1");
+}
+
+// Values were put into the packet as they were recorded: a package note with a quote,
+// an ampersand or a '<' made History fail with "Malformed data packet".
+TEST_P(HistoryTest, RegressionHistoryEscapesEveryValue) {
+  Run("CREATE TABLE TSTNOTE (IdNote INTEGER, NOTE VARCHAR(100))");
+  const std::string notes[] = {
+      "Naročilo \"nujno\" & <hitro>",
+      "prva vrstica\r\ndruga vrstica",
+      "it's 5 > 3",
+      "&amp; &lt; &#13;",
+      "čšž ČŠŽ đ ß €",
+      "",
+  };
+  dm_->CallContext().Usr = "a&b<\"c\">";
+  int id = 0;
+  for (const std::string& note : notes) {
+    SCOPED_TRACE(note);
+    ++id;
+    Run("INSERT INTO TSTNOTE (IdNote, NOTE) VALUES (:ID, :NOTE)",
+        {{"ID", TValue::Integer(id)}, {"NOTE", TValue::Text(note)}});
+    RecordQuery(*dm_, "SELECT IdNote, NOTE FROM TSTNOTE WHERE IdNote = " + std::to_string(id),
+                "TSTNOTE", "IdNote");
+    const std::string packet = TBODM::CreateOnConnection<TACTBODM>(*dm_)->History(
+        "TSTNOTE", std::to_string(id), {"ACT.Usr", "NOTE"}, "");
+    TMemTable rows = LoadPacket(packet);
+    ASSERT_EQ(rows.RecordCount(), 1u) << packet;
+    rows.First();
+    EXPECT_EQ(rows.FieldByName("NOTE").AsString(), note) << packet;
+    EXPECT_EQ(rows.FieldByName("ACT.Usr").AsString(), "a&b<\"c\">") << packet;
+  }
+  // The condition sees the values as recorded.
+  TMemTable rows = LoadPacket(TBODM::CreateOnConnection<TACTBODM>(*dm_)->History(
+      "TSTNOTE", "1", {"NOTE"}, "NOTE = 'Naročilo \"nujno\" & <hitro>'"));
+  EXPECT_EQ(rows.RecordCount(), 1u);
 }
 
 TEST_P(HistoryTest, EmptyWhenNothingWasRecordedOrNothingPasses) {

@@ -108,9 +108,9 @@ TEST_P(IniSetTest, FindIniFindsTheInstallationRow) {
   EXPECT_FALSE(ini->FindIni(1)) << "no row yet";
   dm_->dbZor().Execute("INSERT INTO INI (IDINI, SfVlnF, SfBnt, MinGsl) VALUES (1, 'F', 7, 6)");
   ASSERT_TRUE(ini->FindIni(1));
-  EXPECT_EQ(ini->tblINI.FieldByName("SfVlnF").AsString(), "F");
-  EXPECT_EQ(ini->tblINI.FieldByName("SfBnt").AsInteger(), 7);
-  EXPECT_EQ(ini->tblINI.FieldByName("MinGsl").AsInteger(), 6);
+  EXPECT_EQ(ini->IniField("SfVlnF").AsString(), "F");
+  EXPECT_EQ(ini->IniField("SfBnt").AsInteger(), 7);
+  EXPECT_EQ(ini->IniField("MinGsl").AsInteger(), 6);
   EXPECT_FALSE(ini->FindIni(2));
 }
 

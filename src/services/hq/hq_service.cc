@@ -1,27 +1,38 @@
 // IZORCentrala, the headquarters service (class TZORCentrala). Its frame writes no log
 // lines; every operation but Login checks the session.
-#include <string>
-#include <vector>
-
 #include "services/services.h"
+#include "services/session_operations.h"
 
 namespace zoras {
+namespace {
+
+constexpr TOperation kOperations[] = {
+    kLoginOperation,
+    kLogoutOperation,
+    kChangePasswordOperation,
+    {"GetOrders", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetOrderAccount", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetOrderTransactions", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"ChangeOrderStatus", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetOrderRevision", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetOrderPoo", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetTransaction", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"ChangeTransactionStatus", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetTransactionRealization", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetDepository", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetPrintdata", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetOsbSif", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"SaveOsbSif", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"UnlockOrder", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetThirdRight", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+};
+
+constexpr TServiceDef kHqService{"IZORCentrala", "TZORCentrala", "C", false, kOperations};
+
+}  // namespace
 
 void RegisterHqService(TInvRegistry& registry, const TServiceEnv& env) {
-  static const TServiceDef service{"TZORCentrala", "C", false};
-  const TInterfaceDef* hq = registry.FindByName("IZORCentrala");
-  if (hq == nullptr) return;
-  std::vector<std::string> names;
-  for (const TOperationDef& op : hq->operations) names.push_back(op.name);
-  for (const std::string& name : names) {
-    TOperationFrame frame;
-    frame.log_name = name;
-    frame.session_check = name != "Login";
-    const TOperationWork work = SessionOperationWork(name);
-    registry.SetHandler("IZORCentrala", name, [&env, frame, work](TInvocation& call) {
-      RunInFrame(env, service, frame, call, work);
-    });
-  }
+  RegisterService(registry, env, kHqService);
 }
 
 }  // namespace zoras
