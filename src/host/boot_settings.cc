@@ -95,13 +95,21 @@ TBootOptions ReadBootOptions(const TBootSettings& settings) {
   o.request_timeout_seconds = settings.IntOr(boot_key::kReqTo, o.request_timeout_seconds);
   o.idle_timeout_minutes = settings.IntOr(boot_key::kIdleTo, o.idle_timeout_minutes);
   o.cleanup_interval_minutes = settings.IntOr(boot_key::kCleanup, o.cleanup_interval_minutes);
+  o.statement_timeout_seconds = settings.IntOr(boot_key::kStmtTo, o.statement_timeout_seconds);
   o.session_timeout_minutes = settings.SessionTimeout();
   o.alias = settings.Value(boot_key::kAlias);
   o.debug_log = settings.Value(boot_key::kDebugLog);
   return o;
 }
 
-int ReadServerPort(const TBootSettings& settings) { return settings.StrictInt(boot_key::kAsPort); }
+int ReadServerPort(const TBootSettings& settings) {
+  const int port = settings.StrictInt(boot_key::kAsPort);
+  // Past 65535 the port would wrap into another one, and 0 would let the system pick
+  // one no client knows: both are as unusable as a value that is no number.
+  if (port < 1 || port > 65535)
+    throw EZoras(Msg(msg::ecInvalidInteger, {settings.Value(boot_key::kAsPort)}));
+  return port;
+}
 
 namespace {
 TBootSettings& ProcessSettings() {

@@ -22,6 +22,7 @@ inline constexpr std::string_view kMinCon = "MINCON";
 inline constexpr std::string_view kReqTo = "REQTO";
 inline constexpr std::string_view kIdleTo = "IDLETO";
 inline constexpr std::string_view kCleanup = "CLEANUP";
+inline constexpr std::string_view kStmtTo = "STMTTO";
 inline constexpr std::string_view kSidTo = "SIDTO";
 inline constexpr std::string_view kAlias = "ALIAS";
 inline constexpr std::string_view kDebugLog = "DEBUGLOG";
@@ -72,8 +73,13 @@ struct TBootOptions {
   int request_timeout_seconds = 10;
   // IDLETO: minutes after which the clean-up closes an idle connection.
   int idle_timeout_minutes = 10;
-  // CLEANUP: minutes between two runs of the pool clean-up.
+  // CLEANUP: minutes between two runs of the pool clean-up; below 1, the pool runs it
+  // every second.
   int cleanup_interval_minutes = 60;
+  // STMTTO: seconds one database statement may take, its wait for a lock included; past
+  // that it is stopped and the request fails with "Zahteva je trajala predolgo. Poskusite
+  // znova.". 0 or less sets no bound.
+  int statement_timeout_seconds = 30;
   // SIDTO: minutes since its last activity after which a session is no longer valid.
   int session_timeout_minutes = 10;
   // ALIAS: the database alias every connection opens when the alias registry knows it;
@@ -88,7 +94,7 @@ struct TBootOptions {
 TBootOptions ReadBootOptions(const TBootSettings& settings);
 
 // ASPORT, the HTTP port, which has no default. Throws EZoras "'%s' is not a valid
-// integer value" when it is absent or not an integer.
+// integer value" when it is absent, not an integer, or outside 1..65535.
 int ReadServerPort(const TBootSettings& settings);
 
 // The process-wide list. Written once at start-up before any other thread exists, then

@@ -25,6 +25,10 @@ struct THttpServerOptions {
   // connection (at most REQTO seconds each) leave room for the others.
   int worker_threads = 32;
   THttpLimits limits;
+  // Called once, on the stopping thread, when a stop has waited the whole shutdown grace
+  // and requests are still running: it should end what they wait for (the database
+  // work), so that they fail at once. The server then waits a moment more and ends.
+  std::function<void()> on_grace_expired;
 };
 
 class TWSWBBridge {
@@ -34,7 +38,10 @@ class TWSWBBridge {
   using THandler = std::function<TWebResponse(const TWebRequest&)>;
   using TInlineTest = std::function<bool(const TWebRequest&)>;
 
-  TWSWBBridge(THttpServerOptions options, THandler handler, TInlineTest runs_inline);
+  // `runs_aside` picks the requests that wait briefly (at most a second) and must not wait
+  // behind the SOAP calls: they run on a few threads of their own.
+  TWSWBBridge(THttpServerOptions options, THandler handler, TInlineTest runs_inline,
+              TInlineTest runs_aside = nullptr);
   // Stops the server if it is still serving.
   ~TWSWBBridge();
 
@@ -45,9 +52,16 @@ class TWSWBBridge {
   void Activate();
   // The port actually bound (after Activate).
   uint16_t Port() const;
-  // Stops accepting, lets the requests in flight finish and be answered (up to the
-  // shutdown grace), closes idle connections, and joins every thread. Idempotent.
-  void Stop();
+  // The most connections served at once (after Activate): max_connections, lowered to
+  // what the open-file limit leaves.
+  size_t ConnectionCap() const;
+  // Stops accepting, closes the connections that have not delivered a whole request, and
+  // lets the requests in flight finish and be answered, up to the shutdown grace; then
+  // calls on_grace_expired and waits a moment more. Returns true when every request has
+  // ended and every thread is joined; false when some still run on a worker: the process
+  // should then end without destroying the server, whose destructor waits for them.
+  // Idempotent (a second call returns the first one's answer).
+  bool Stop();
 
   class Impl;  // defined with the connection code
 

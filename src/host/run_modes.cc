@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -31,6 +32,9 @@ std::filesystem::path LockFilePath() {
   if (access("/run/lock", W_OK) == 0) return "/run/lock/ZORAS.lock";
   return "/tmp/ZORAS.lock";
 }
+
+// The unit's limit on open files: ample for the connection cap's default.
+constexpr int kServiceOpenFileLimit = 65536;
 
 }  // namespace
 
@@ -63,6 +67,9 @@ std::string ServiceUnitText(const std::filesystem::path& executable,
     << "Environment=ZORAS_HOME=" << home.string() << "\n"
     << "KillSignal=SIGTERM\n"
     << "TimeoutStopSec=60\n"
+    // The server caps its connections below this, keeping room for its database
+    // connections and files.
+    << "LimitNOFILE=" << kServiceOpenFileLimit << "\n"
     << "Restart=on-failure\n\n"
     << "[Install]\n"
     << "WantedBy=multi-user.target\n";
@@ -138,6 +145,13 @@ std::optional<TInstanceLock> TInstanceLock::TryAcquire() {
 
 TInstanceLock::~TInstanceLock() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+void RaiseOpenFileLimit() {
+  rlimit rl{};
+  if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur >= rl.rlim_max) return;
+  rl.rlim_cur = rl.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &rl);
 }
 
 void NotifyServiceManager(const char* state) {

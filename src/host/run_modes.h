@@ -57,6 +57,11 @@ class TInstanceLock {
   int fd_;
 };
 
+// Raises the process's soft limit on open files to its hard limit (a systemd service
+// starts with a soft limit of 1024, which a thousand idle clients use up). Where that
+// fails the limit stays as it was; the connection cap follows whichever is in force.
+void RaiseOpenFileLimit();
+
 // Tells systemd (when it started us with a notification socket) that the server is
 // ready, or that it is stopping. Does nothing outside systemd.
 void NotifyServiceManager(const char* state);

@@ -11,6 +11,7 @@ TPoolOptions PoolOptionsFromBoot(const TBootOptions& boot) {
   p.request_timeout = std::chrono::seconds(boot.request_timeout_seconds);
   p.idle_timeout = std::chrono::minutes(boot.idle_timeout_minutes);
   p.cleanup_interval = std::chrono::minutes(boot.cleanup_interval_minutes);
+  p.statement_timeout = std::chrono::seconds(boot.statement_timeout_seconds);
   p.alias = boot.alias;
   return p;
 }

@@ -8,7 +8,7 @@
 namespace zoras {
 
 // The pool's sizes and times from the boot settings (MAXCON, MINCON, REQTO, IDLETO,
-// CLEANUP, ALIAS).
+// CLEANUP, STMTTO, ALIAS).
 TPoolOptions PoolOptionsFromBoot(const TBootOptions& boot);
 
 // The HTTP server's settings: the port (ASPORT, strict) and a worker pool large enough

@@ -1,5 +1,6 @@
 #include "host/web_module.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "base/errors.h"
@@ -13,7 +14,9 @@ namespace {
 
 constexpr std::string_view kXmlType = "text/xml; charset=\"utf-8\"";
 constexpr std::string_view kHtmlType = "text/html; charset=utf-8";
+constexpr std::string_view kTextType = "text/plain; charset=utf-8";
 constexpr size_t kMaxCachedWsdl = 32;
+constexpr std::string_view kHealthPath = "/health";
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
@@ -56,9 +59,38 @@ std::string TWebApp::Wsdl(const TInterfaceDef& intf, const std::string& base_url
   return wsdl;
 }
 
+THealthCheck::~THealthCheck() {
+  if (thread_.joinable()) thread_.join();
+}
+
+bool THealthCheck::Healthy(std::chrono::milliseconds wait) {
+  std::unique_lock<std::mutex> lock(mu_);
+  if (!running_) {
+    // The last probe has ended (it set running_ last), so its thread joins at once.
+    if (thread_.joinable()) thread_.join();
+    running_ = true;
+    ++started_;
+    thread_ = std::thread([this] {
+      const bool answer = probe_();
+      std::lock_guard<std::mutex> lock(mu_);
+      last_answer_ = answer;
+      ++finished_;
+      running_ = false;
+      done_.notify_all();
+    });
+  }
+  const uint64_t mine = started_;
+  return done_.wait_for(lock, wait, [&] { return finished_ >= mine; }) && last_answer_;
+}
+
 bool TWSMain::IsSoapRequest(const TWebRequest& req) {
   const std::string_view path = TargetPath(req.target);
   return StartsWithNoCase(path, "/soap");
+}
+
+bool TWSMain::IsHealthRequest(const TWebRequest& req) {
+  const std::string_view path = TargetPath(req.target);
+  return path.size() == kHealthPath.size() && StartsWithNoCase(path, kHealthPath);
 }
 
 TWebResponse TWSMain::Dispatch(const TWebRequest& req) {
@@ -66,6 +98,7 @@ TWebResponse TWSMain::Dispatch(const TWebRequest& req) {
   try {
     if (StartsWithNoCase(path, "/soap")) return DispatchSoap(req, path);
     if (StartsWithNoCase(path, "/wsdl")) return DispatchWsdl(req, path);
+    if (IsHealthRequest(req)) return DispatchHealth(req);
     return {200, std::string(kHtmlType),
             WriteServiceOverview(app_.Registry(), BaseUrlFromHost(req.host, app_.Port()))};
   } catch (const std::exception& e) {
@@ -109,6 +142,15 @@ TWebResponse TWSMain::DispatchWsdl(const TWebRequest& req, std::string_view path
     return {404, "text/plain; charset=utf-8",
             "No interface named '" + std::string(name) + "' is published"};
   return {200, std::string(kXmlType), app_.Wsdl(*intf, base_url)};
+}
+
+TWebResponse TWSMain::DispatchHealth(const TWebRequest& req) {
+  THealthCheck* health = app_.Health();
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      req.received + kHealthWait - std::chrono::steady_clock::now());
+  if (health == nullptr || health->Healthy(std::max(left, std::chrono::milliseconds(0))))
+    return {200, std::string(kTextType), "OK\n"};
+  return {503, std::string(kTextType), "The database does not answer\n"};
 }
 
 }  // namespace zoras

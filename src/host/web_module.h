@@ -1,10 +1,16 @@
 // The web module: routes one HTTP request to the SOAP dispatcher (paths soap*), the
-// WSDL publisher (paths wsdl*) or the HTML overview (everything else).
+// WSDL publisher (paths wsdl*), the health check (/health) or the HTML overview
+// (everything else).
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "host/soap_registry.h"
 
@@ -16,6 +22,8 @@ struct TWebRequest {
   std::string host;         // Host header
   std::string soap_action;  // SOAPAction header, as sent
   std::string body;
+  // When the whole request had arrived.
+  std::chrono::steady_clock::time_point received = std::chrono::steady_clock::now();
 };
 
 struct TWebResponse {
@@ -24,14 +32,44 @@ struct TWebResponse {
   std::string body;
 };
 
-// What all requests share: the registry and the published port. Constant after
-// construction except for the WSDL cache, which has its own lock.
+// The check behind GET /health. The probe (can the database lend a connection?) may
+// block for long on a dead database, so it runs on a thread of its own, one at a time;
+// callers arriving while it runs share its answer, and none waits longer than it asks.
+class THealthCheck {
+ public:
+  // `probe` answers whether the server can do its work; it may block, must not throw.
+  explicit THealthCheck(std::function<bool()> probe) : probe_(std::move(probe)) {}
+  // Waits for a probe still running.
+  ~THealthCheck();
+
+  THealthCheck(const THealthCheck&) = delete;
+  THealthCheck& operator=(const THealthCheck&) = delete;
+
+  // True when a probe (the one running, or a new one) answered yes within `wait`.
+  bool Healthy(std::chrono::milliseconds wait);
+
+ private:
+  const std::function<bool()> probe_;
+  std::mutex mu_;
+  std::condition_variable done_;
+  std::thread thread_;        // guarded by mu_: the last probe's thread
+  bool running_ = false;      // guarded by mu_
+  uint64_t started_ = 0;      // guarded by mu_: probes started
+  uint64_t finished_ = 0;     // guarded by mu_: probes finished
+  bool last_answer_ = false;  // guarded by mu_: the answer of probe number finished_
+};
+
+// What all requests share: the registry, the published port and the health check.
+// Constant after construction except for the WSDL cache, which has its own lock.
 class TWebApp {
  public:
-  TWebApp(const TInvRegistry& registry, unsigned port) : registry_(registry), port_(port) {}
+  // Without a health check, /health answers that the server is up.
+  TWebApp(const TInvRegistry& registry, unsigned port, THealthCheck* health = nullptr)
+      : registry_(registry), port_(port), health_(health) {}
 
   const TInvRegistry& Registry() const { return registry_; }
   unsigned Port() const { return port_; }
+  THealthCheck* Health() const { return health_; }
 
   // The WSDL text of an interface for a base URL, built once per pair.
   std::string Wsdl(const TInterfaceDef& intf, const std::string& base_url);
@@ -39,6 +77,7 @@ class TWebApp {
  private:
   const TInvRegistry& registry_;
   const unsigned port_;
+  THealthCheck* const health_;
   std::mutex mu_;
   std::map<std::string, std::string> wsdl_cache_;  // guarded by mu_, bounded in size
 };
@@ -49,8 +88,12 @@ class TWSMain {
   explicit TWSMain(TWebApp& app) : app_(app) {}
 
   // SOAP calls run operations that may block on the database: they go to the worker
-  // pool. Everything else is answered on the I/O thread.
+  // pool. Everything else but the health check is answered on the I/O thread.
   static bool IsSoapRequest(const TWebRequest& req);
+  // The health check answers within kHealthWait of the request's arrival: it runs on
+  // threads of its own, neither on the I/O threads nor behind the SOAP calls.
+  static bool IsHealthRequest(const TWebRequest& req);
+  static constexpr std::chrono::milliseconds kHealthWait{1000};
 
   // Never throws: every failure becomes a fault or an error page.
   TWebResponse Dispatch(const TWebRequest& req);
@@ -58,6 +101,7 @@ class TWSMain {
  private:
   TWebResponse DispatchSoap(const TWebRequest& req, std::string_view path);
   TWebResponse DispatchWsdl(const TWebRequest& req, std::string_view path);
+  TWebResponse DispatchHealth(const TWebRequest& req);
 
   TWebApp& app_;
 };

@@ -1,11 +1,15 @@
 // zoras: the application server. Start-up order: the boot settings, then the HTTP server
 // with its port and the registered interfaces; then the mode decision (install or
 // uninstall, service, desktop); in the two serving modes the server listens until SIGTERM
-// (or SIGINT in desktop mode) and then stops after answering the requests in flight.
+// (or SIGINT in desktop mode) and then stops after answering the requests in flight; a
+// request still running after the shutdown grace has its database work cancelled, and
+// the process ends without waiting for it any longer.
 #include <pthread.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
@@ -32,6 +36,7 @@ int Run(const std::vector<std::string>& args) {
   sigaddset(&stop_signals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  RaiseOpenFileLimit();
 
   LoadBootSettings();
   // Result columns are spelled as the schema spells them, whatever the driver folds.
@@ -39,8 +44,11 @@ int Run(const std::vector<std::string>& args) {
   for (const auto& [name, text] : SchemaFiles()) ddl += text + "\n";
   SetSchemaSpellings(ddl);
   const TBootOptions boot = ReadBootOptions(BootSettings());
-  TZorasServer server(PoolOptionsFromBoot(boot), HttpOptionsFromBoot(BootSettings(), boot),
-                      boot.session_timeout_minutes);
+  THttpServerOptions http = HttpOptionsFromBoot(BootSettings(), boot);
+  // Tests shorten the stop's grace; operators have no reason to.
+  if (const char* grace = std::getenv("ZORAS_SHUTDOWN_GRACE_MS"); grace && *grace)
+    http.limits.shutdown_grace = std::chrono::milliseconds(std::atoi(grace));
+  TZorasServer server(PoolOptionsFromBoot(boot), std::move(http), boot.session_timeout_minutes);
 
   const TInstallAction install = FindInstallSwitch(args);
   // Install and uninstall take no lock, so that they work beside a serving instance.
@@ -79,7 +87,13 @@ int Run(const std::vector<std::string>& args) {
   if (service_mode) NotifyServiceManager("STOPPING=1");
   std::printf("Stopping (signal %d)\n", sig);
   std::fflush(stdout);
-  server.Stop();
+  if (!server.Stop()) {
+    // Destroying the server would wait for the requests still running; the system
+    // closes their connections, and the database rolls their work back.
+    std::fprintf(stderr, "zoras: requests still running after the shutdown grace were abandoned\n");
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
   return 0;
 }
 

@@ -1,17 +1,23 @@
 // The zoras binary as an operator runs it: boot file next to it (ZORAS_HOME), the
 // start-up error for a bad ASPORT, the debug log in the working folder, a clean stop on
-// SIGTERM and SIGINT.
+// SIGTERM and SIGINT, and a bounded one past the shutdown grace; the open-file limit and
+// the connection cap under a flood.
 #include <fcntl.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -59,7 +65,7 @@ class ServerProcess {
   explicit ServerProcess(const std::string& boot_file, std::vector<std::string> args = {},
                          fs::path lock_file = {}, fs::path unit_dir = {},
                          std::string notify_socket = {}, bool with_login = true,
-                         bool with_database = true) {
+                         bool with_database = true, std::function<void()> in_child = nullptr) {
     home_ = fs::temp_directory_path() /
             ("zoras_e2e_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
     fs::remove_all(home_);
@@ -78,6 +84,7 @@ class ServerProcess {
         ::setenv("NOTIFY_SOCKET", notify_socket.c_str(), 1);
       else
         ::unsetenv("NOTIFY_SOCKET");
+      if (in_child) in_child();
       if (::chdir(home_.c_str()) != 0) _exit(127);
       int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -126,6 +133,7 @@ class ServerProcess {
   }
 
   void Signal(int sig) { ::kill(pid_, sig); }
+  pid_t Pid() const { return pid_; }
   static std::string BinaryPath() {
     const char* bin = std::getenv("ZORAS_BINARY_DIR");
     return std::string(bin ? bin : ".") + "/zoras";
@@ -151,6 +159,9 @@ TEST(ServerProcess, RefusesToStartWithoutAValidPort) {
       {"", "zoras: '' is not a valid integer value\n"},
       {"[OTHER]\nASPORT=8080\n", "zoras: '' is not a valid integer value\n"},
       {"[ZORAS]\nASPORT=abc\n", "zoras: 'abc' is not a valid integer value\n"},
+      // Outside the port range: 70000 would wrap to 4464, 0 would be any free port.
+      {"[ZORAS]\nASPORT=70000\n", "zoras: '70000' is not a valid integer value\n"},
+      {"[ZORAS]\nASPORT=0\n", "zoras: '0' is not a valid integer value\n"},
   };
   for (const Case& c : cases) {
     ServerProcess p(c.boot);
@@ -243,6 +254,7 @@ TEST(ServerProcess, InstallAndUninstallWriteAndRemoveTheUnit) {
     EXPECT_NE(unit.find("ExecStart=" + ServerProcess::BinaryPath()), std::string::npos) << unit;
     EXPECT_NE(unit.find("Environment=ZORAS_HOME=" + p.Home().string()), std::string::npos);
     EXPECT_NE(unit.find("Type=notify"), std::string::npos);
+    EXPECT_NE(unit.find("\nLimitNOFILE=65536\n"), std::string::npos) << unit;
   }
   for (const char* sw : {"/UNINSTALL", "\\uninstall"}) {
     ServerProcess p(Boot(FreePort()), {sw}, {}, units);
@@ -294,6 +306,146 @@ TEST(ServerProcess, ServiceModeReportsReadinessToTheServiceManager) {
   EXPECT_EQ(p.ExitCode(), 0);
   ::close(sock);
   fs::remove_all(units);
+}
+
+// Sets the limit on open files of the child process.
+std::function<void()> OpenFileLimit(rlim_t soft, rlim_t hard) {
+  return [soft, hard] {
+    rlimit rl{soft, hard};
+    if (::setrlimit(RLIMIT_NOFILE, &rl) != 0) _exit(126);
+  };
+}
+
+// The soft and hard "Max open files" of a running process.
+std::pair<std::string, std::string> OpenFileLimitsOf(pid_t pid) {
+  std::istringstream in(ReadFile("/proc/" + std::to_string(pid) + "/limits"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("Max open files", 0) != 0) continue;
+    std::istringstream fields(line.substr(14));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    return {soft, hard};
+  }
+  return {};
+}
+
+// A systemd service starts with 1024 descriptors, and the server ran out at about a
+// thousand idle connections: clients waited, standard error filled twenty times a second.
+TEST(ServerProcess, DescriptorsRunOutAtAThousandConnections) {
+  rlimit mine{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &mine), 0);
+  {
+    // The soft limit rises to the hard one at start.
+    const uint16_t port = FreePort();
+    ServerProcess p(Boot(port), {}, {}, {}, {}, true, true,
+                    OpenFileLimit(std::min<rlim_t>(256, mine.rlim_max), mine.rlim_max));
+    ASSERT_TRUE(p.WaitServing(port)) << p.Stderr();
+    const auto [soft, hard] = OpenFileLimitsOf(p.Pid());
+    EXPECT_FALSE(soft.empty());
+    EXPECT_EQ(soft, hard);
+  }
+  // 160 descriptors: the cap keeps 64 + 3 per database connection (MAXCON 5) back.
+  const uint16_t port = FreePort();
+  ServerProcess p(Boot(port), {}, {}, {}, {}, true, true, OpenFileLimit(160, 160));
+  ASSERT_TRUE(p.WaitServing(port)) << p.Stderr();
+  constexpr int kCap = 160 - 64 - 15;
+  std::vector<std::unique_ptr<testing::RawConnection>> flood;
+  int served = 0, refused = 0;
+  for (int i = 0; i < kCap + 20; ++i) {
+    auto c = std::make_unique<testing::RawConnection>(port);
+    const auto start = std::chrono::steady_clock::now();
+    const int status = c->Send(testing::Get("/wsdl")) ? testing::StatusOf(c->ReadResponse(5s)) : 0;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << i;
+    if (status == 200) ++served;
+    if (status == 503) ++refused;
+    flood.push_back(std::move(c));
+  }
+  EXPECT_EQ(served, kCap);
+  EXPECT_EQ(refused, 20);
+  flood.clear();
+  // After the flood a call reaches the database again (an unknown user is refused by
+  // the login's own rule).
+  std::string answer;
+  for (int i = 0; i < 100 && testing::StatusOf(answer) != 500; ++i) {
+    testing::RawConnection c(port);
+    if (c.Send(testing::Post("/soap/IZORPoslovalnica",
+                             "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas."
+                             "xmlsoap.org/soap/envelope/\"><s:Body><Login xmlns=\"urn:"
+                             "UZORPoslovalnicaIntf-IZORPoslovalnica\"><AUsername>nobody</"
+                             "AUsername><APassword>x</APassword></Login></s:Body></s:Envelope>")))
+      answer = c.ReadResponse(5s);
+    if (testing::StatusOf(answer) != 500) std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_NE(answer.find("Uporabnik nobody nima dovolj pravic !"), std::string::npos) << answer;
+  p.Signal(SIGTERM);
+  ASSERT_TRUE(p.Exited(10s));
+  const std::string errors = p.Stderr();
+  EXPECT_EQ(errors.find("Too many open files"), std::string::npos) << errors;
+  // One report for the whole flood.
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  EXPECT_NE(errors.find("connection refused: " + std::to_string(kCap) + " connections are open"),
+            std::string::npos)
+      << errors;
+}
+
+// A client trickling a request held the stop until its request deadline (30 s).
+TEST(ServerProcess, SigtermDoesNotBoundTheStopTricklingClients) {
+  const uint16_t port = FreePort();
+  ServerProcess p(Boot(port));
+  ASSERT_TRUE(p.WaitServing(port)) << p.Stderr();
+  testing::RawConnection loris(port);
+  ASSERT_TRUE(loris.Send("POST /soap/IZORPoslovalnica HTTP/1.1\r\nHost: x\r\nContent-Len"));
+  std::this_thread::sleep_for(100ms);
+  const auto start = std::chrono::steady_clock::now();
+  p.Signal(SIGTERM);
+  ASSERT_TRUE(p.Exited(5s));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_EQ(p.ExitCode(), 0);
+  EXPECT_TRUE(p.Stderr().empty()) << p.Stderr();
+}
+
+// A request blocked past the grace kept the process alive until the block ended, and its
+// work was then carried out without an answer.
+TEST(ServerProcess, SigtermDoesNotBoundTheStopBlockedRequests) {
+  const uint16_t port = FreePort();
+  ServerProcess p(Boot(port), {}, {}, {}, {}, true, true,
+                  [] { ::setenv("ZORAS_SHUTDOWN_GRACE_MS", "500", 1); });
+  ASSERT_TRUE(p.WaitServing(port)) << p.Stderr();
+  // Another program holds the database: the login's write waits for it (up to 10 s).
+  sqlite3* db = nullptr;
+  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(
+      (sqlite3_open((p.Home() / "zoras.db").c_str(), &db), db), sqlite3_close);
+  ASSERT_NE(db, nullptr);
+  // The schema names the server's collation; any order does for counting.
+  sqlite3_create_collation(db, "zoras_sl", SQLITE_UTF8, nullptr,
+                           [](void*, int a_len, const void* a, int b_len, const void* b) {
+                             const int c = std::memcmp(a, b, std::min(a_len, b_len));
+                             return c != 0 ? c : a_len - b_len;
+                           });
+  ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  testing::RawConnection busy(port);
+  ASSERT_TRUE(busy.Send(testing::Post(
+      "/soap/IZORPoslovalnica",
+      "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+      "<s:Body><Login xmlns=\"urn:UZORPoslovalnicaIntf-IZORPoslovalnica\"><AUsername>nobody"
+      "</AUsername><APassword>x</APassword></Login></s:Body></s:Envelope>")));
+  std::this_thread::sleep_for(300ms);
+  const auto start = std::chrono::steady_clock::now();
+  p.Signal(SIGTERM);
+  // The grace, the moment after the cancellation, and the exit; far from the 10 s wait.
+  ASSERT_TRUE(p.Exited(6s));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+  EXPECT_EQ(p.ExitCode(), 0);
+  EXPECT_TRUE(busy.WaitClosed(1s));
+  // Nothing of the abandoned login was written.
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM USRATH", -1, &st, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 0) << p.Stdout() << p.Stderr() << busy.Read(100ms);
+  sqlite3_finalize(st);
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST(BootSettingsTest, ConvertsIntegers) {
 TEST(BootSettingsTest, OptionsTakeTheirDefaults) {
   for (const char* ini : {"",
                           "[ZORAS]\nMAXCON=x\nMINCON=\nREQTO=1,5\nIDLETO=a\nCLEANUP=-\n"
-                          "SIDTO=abc\n"}) {
+                          "SIDTO=abc\nSTMTTO=2s\n"}) {
     SCOPED_TRACE(ini);
     const auto s = TBootSettings::Parse(ini);
     const TBootOptions o = ReadBootOptions(s);
@@ -114,6 +114,7 @@ TEST(BootSettingsTest, OptionsTakeTheirDefaults) {
     EXPECT_EQ(o.request_timeout_seconds, 10);
     EXPECT_EQ(o.idle_timeout_minutes, 10);
     EXPECT_EQ(o.cleanup_interval_minutes, 60);
+    EXPECT_EQ(o.statement_timeout_seconds, 30);
     EXPECT_EQ(o.session_timeout_minutes, 10);
     EXPECT_EQ(s.SessionTimeout(), 10);
     EXPECT_EQ(o.alias, "");
@@ -124,7 +125,7 @@ TEST(BootSettingsTest, OptionsTakeTheirDefaults) {
 TEST(BootSettingsTest, OptionsReadEveryKey) {
   const auto s = TBootSettings::Parse(
       "[zoras]\nasport=8080\nmaxcon=8\nmincon=0\nreqto=3\nidleto=4\ncleanup=-5\nsidto=30\n"
-      "alias=ZORDB\ndebuglog=d\n");
+      "alias=ZORDB\ndebuglog=d\nstmtto=7\n");
   const TBootOptions o = ReadBootOptions(s);
   EXPECT_EQ(ReadServerPort(s), 8080);
   EXPECT_EQ(o.max_connections, 8);
@@ -132,6 +133,7 @@ TEST(BootSettingsTest, OptionsReadEveryKey) {
   EXPECT_EQ(o.request_timeout_seconds, 3);
   EXPECT_EQ(o.idle_timeout_minutes, 4);
   EXPECT_EQ(o.cleanup_interval_minutes, -5);  // no range checks
+  EXPECT_EQ(o.statement_timeout_seconds, 7);
   EXPECT_EQ(o.session_timeout_minutes, 30);
   EXPECT_EQ(s.SessionTimeout(), 30);
   EXPECT_EQ(o.alias, "ZORDB");
@@ -153,6 +155,30 @@ TEST(BootSettingsTest, ServerPortIsStrict) {
       ADD_FAILURE() << c.ini;
     } catch (const EZoras& e) {
       EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+// A port outside 1..65535 was taken: 70000 became 4464, and 0 a port the system chose.
+TEST(BootSettingsTest, AsportOutsideThePortRangeIsAccepted) {
+  struct {
+    const char* value;
+    int port;  // 0: refused with the non-integer error
+  } cases[] = {
+      {"1", 1},  {"65535", 65535}, {" 8080 ", 8080}, {"+443", 443}, {"0", 0},
+      {"-1", 0}, {"65536", 0},     {"70000", 0},     {"-0", 0},     {"2147483647", 0},
+  };
+  for (const auto& c : cases) {
+    const TBootSettings s = TBootSettings::Parse(std::string("[ZORAS]\nASPORT=") + c.value);
+    if (c.port != 0) {
+      EXPECT_EQ(ReadServerPort(s), c.port) << c.value;
+      continue;
+    }
+    try {
+      ReadServerPort(s);
+      ADD_FAILURE() << c.value;
+    } catch (const EZoras& e) {
+      EXPECT_EQ(e.what(), "'" + s.Value("ASPORT") + "' is not a valid integer value") << c.value;
     }
   }
 }

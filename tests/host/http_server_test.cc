@@ -1,14 +1,21 @@
 // The front door over real HTTP: routing, dispatch of every operation, faults, keep-alive
-// and pipelining, the refusals of bad input, deadlines and a clean stop.
+// and pipelining, the refusals of bad input, deadlines, the bounds on connections, bodies
+// and queued requests, the health check, and a clean and bounded stop.
 #include "host/http_server.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "base/errors.h"
 #include "host/boot_settings.h"
@@ -45,17 +52,36 @@ class HttpServerTest : public ::testing::Test {
  protected:
   void SetUp() override { Start(THttpLimits{}); }
   void TearDown() override {
+    Release();
     if (server_) server_->Stop();
+    server_.reset();
+    health_.reset();
     SetBootSettings(TBootSettings());
     SetDebugLogFolderForTesting({});
   }
 
   void Start(THttpLimits limits) {
-    if (server_) server_->Stop();
+    THttpServerOptions options;
+    options.limits = limits;
+    Start(std::move(options));
+  }
+
+  // `probe` stands in for the database check behind /health (none: no check).
+  void Start(THttpServerOptions options, std::function<bool()> probe = nullptr) {
+    Release();
+    server_.reset();
+    health_.reset();
+    released_ = false;
     registry_ = TInvRegistry::Standard();
     // Two operations get code so that results, var parameters and detail faults travel.
+    // GetOrders of "slow" takes 400 ms; of "block", until Release() (20 s at most).
     registry_.SetHandler("IZORPoslovalnica", "GetOrders", [this](TInvocation& call) {
       if (call.Str("AXMLDPRequest") == "slow") std::this_thread::sleep_for(400ms);
+      if (call.Str("AXMLDPRequest") == "block") {
+        ++blocked_;
+        std::unique_lock<std::mutex> lock(mu_);
+        release_.wait_for(lock, 20s, [this] { return released_; });
+      }
       call.Var("AXMLMPDPResponse") = "var:" + call.Str("AXMLDPRequest");
       call.SetResult("cookie:" + call.SessionCookie().value_or("(none)"));
       ++calls_;
@@ -63,14 +89,27 @@ class HttpServerTest : public ::testing::Test {
     registry_.SetHandler("IZORPoslovalnica", "Login", [](TInvocation& call) {
       throw EPasswordExpiredException("Geslo je poteklo", "1234", call.Str("AUsername"));
     });
-    app_ = std::make_unique<TWebApp>(registry_, 0);
-    THttpServerOptions options;
+    if (probe) health_ = std::make_unique<THealthCheck>(std::move(probe));
+    app_ = std::make_unique<TWebApp>(registry_, 0, health_.get());
     options.address = "127.0.0.1";
-    options.limits = limits;
     server_ = std::make_unique<TWSWBBridge>(
         options, [this](const TWebRequest& r) { return TWSMain(*app_).Dispatch(r); },
-        [](const TWebRequest& r) { return !TWSMain::IsSoapRequest(r); });
+        [](const TWebRequest& r) { return !TWSMain::IsSoapRequest(r); },
+        [](const TWebRequest& r) { return TWSMain::IsHealthRequest(r); });
     server_->Activate();
+  }
+
+  // Lets every blocked GetOrders call end.
+  void Release() {
+    std::lock_guard<std::mutex> lock(mu_);
+    released_ = true;
+    release_.notify_all();
+  }
+
+  // Waits until `n` calls are blocked in GetOrders.
+  bool WaitBlocked(int n) {
+    for (int i = 0; i < 500 && blocked_.load() < n; ++i) std::this_thread::sleep_for(10ms);
+    return blocked_.load() >= n;
   }
 
   std::string Exchange(const std::string& request) {
@@ -80,10 +119,26 @@ class HttpServerTest : public ::testing::Test {
   }
 
   TInvRegistry registry_;
+  std::unique_ptr<THealthCheck> health_;
   std::unique_ptr<TWebApp> app_;
   std::unique_ptr<TWSWBBridge> server_;
   std::atomic<int> calls_{0};
+  std::atomic<int> blocked_{0};
+  std::mutex mu_;
+  std::condition_variable release_;
+  bool released_ = false;  // guarded by mu_
 };
+
+std::string Call(std::string_view value) {
+  return Post("/soap", Envelope(kBranchNs, "GetOrders",
+                                "<AXMLDPRequest>" + std::string(value) + "</AXMLDPRequest>"));
+}
+
+using Clock = std::chrono::steady_clock;
+
+std::chrono::milliseconds Since(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
 
 TEST_F(HttpServerTest, RoutesWsdlListAndOverview) {
   const std::string wsdl = Exchange(Get("/wsdl/IZORCentrala"));
@@ -331,6 +386,313 @@ TEST_F(HttpServerTest, FailedRequestIsLoggedWithPasswordsMasked) {
   EXPECT_NE(log.find("<APassword xsi:type=\"xsd:string\">*****</APassword>"), std::string::npos);
   EXPECT_EQ(log.find("secret"), std::string::npos);
   std::filesystem::remove_all(dir);
+}
+
+// Descriptors ran out at about a thousand idle connections: new clients then waited in
+// the backlog and every accept failure went to standard error.
+TEST_F(HttpServerTest, DescriptorsRunOutAtAThousandConnections) {
+  THttpServerOptions options;
+  options.limits.max_connections = 4;
+  Start(std::move(options));
+  ASSERT_EQ(server_->ConnectionCap(), 4u);
+  std::vector<std::unique_ptr<RawConnection>> flood;
+  for (int i = 0; i < 4; ++i) {
+    flood.push_back(std::make_unique<RawConnection>(server_->Port()));
+    // A whole exchange shows the connection is a served one.
+    ASSERT_TRUE(flood.back()->Send(Get("/wsdl")));
+    ASSERT_EQ(StatusOf(flood.back()->ReadResponse()), 200);
+  }
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 10; ++i) {
+    RawConnection extra(server_->Port());
+    const auto start = Clock::now();
+    // Refused with or without a request sent: nothing of it is awaited.
+    if (i % 2 == 0) extra.Send(Get("/wsdl"));
+    const std::string r = extra.ReadResponse(5s);
+    EXPECT_EQ(StatusOf(r), 503) << r;
+    EXPECT_NE(r.find("Strežnik je preobremenjen"), std::string::npos) << r;
+    EXPECT_TRUE(extra.WaitClosed(1s));
+    EXPECT_LT(Since(start), 1s);
+  }
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  // Reported once for the whole flood, not once per refused client.
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  EXPECT_NE(errors.find("connection refused: 4 connections are open"), std::string::npos) << errors;
+
+  // The served connections still work; once the flood ends, new clients are served.
+  ASSERT_TRUE(flood[0]->Send(Get("/")));
+  EXPECT_EQ(StatusOf(flood[0]->ReadResponse()), 200);
+  flood.clear();
+  int status = 0;
+  for (int i = 0; i < 100 && status != 200; ++i) {
+    RawConnection c(server_->Port());
+    c.Send(Call("after"));
+    status = StatusOf(c.ReadResponse());
+    if (status != 200) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(status, 200);
+}
+
+// Where descriptors run out all the same (other files), the accept failures are reported
+// once, not twenty times a second, and the clients are served once descriptors are free.
+TEST_F(HttpServerTest, DescriptorsRunOutAtAThousandConnectionsAcceptFailures) {
+  THttpServerOptions options;
+  options.limits.reserved_descriptors = 0;
+  Start(std::move(options));
+  // The clients' sockets exist before the limit falls; connecting needs none.
+  std::vector<int> clients(5);
+  for (int& fd : clients) fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int lowest_free = ::dup(0);
+  ::close(lowest_free);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit none = saved;
+  none.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(server_->Port());
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (int fd : clients) ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  std::this_thread::sleep_for(400ms);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  EXPECT_NE(errors.find("accept failed: Too many open files"), std::string::npos) << errors;
+  for (int fd : clients) {
+    const std::string request = Get("/");
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    char buf[16] = {};
+    EXPECT_EQ(::recv(fd, buf, 12, 0), 12);
+    EXPECT_EQ(StatusOf(std::string(buf, 12)), 200);
+    ::close(fd);
+  }
+}
+
+TEST_F(HttpServerTest, ConnectionCapStaysBelowTheOpenFileLimit) {
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = std::min<rlim_t>(saved.rlim_max, 300);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  THttpServerOptions options;
+  options.limits.reserved_descriptors = 100;
+  Start(std::move(options));
+  const size_t cap = server_->ConnectionCap();
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(cap, static_cast<size_t>(low.rlim_cur) - 100);
+}
+
+// Every connection could buffer a body of up to 16 MB at once: the bodies in flight now
+// share one budget, counted when announced (or as a chunked body arrives).
+TEST_F(HttpServerTest, WorkThatGrowsWithTheConnectionsBodiesInFlight) {
+  THttpServerOptions options;
+  options.limits.max_body_bytes_in_flight = 10'000;
+  Start(std::move(options));
+  const std::string body = Envelope(kBranchNs, "GetOrders", "<AXMLDPRequest>big</AXMLDPRequest>");
+  const std::string padded = body + std::string(7000 - body.size(), ' ');
+  // Holds 7000 bytes of the budget: announced, but only half sent.
+  RawConnection holder(server_->Port());
+  const std::string held = Post("/soap", padded);
+  ASSERT_TRUE(holder.Send(held.substr(0, held.size() - 3500)));
+  std::this_thread::sleep_for(100ms);
+
+  const std::string chunk(1500, ' ');
+  struct Case {
+    std::string name, request;
+    int status;
+  } cases[] = {
+      {"announced past the budget", Post("/soap", body + std::string(4000, ' ')), 503},
+      {"chunked growing past the budget",
+       "POST /soap HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n5dc\r\n" + chunk +
+           "\r\n5dc\r\n" + chunk + "\r\n5dc\r\n" + chunk + "\r\n0\r\n\r\n",
+       503},
+      {"within the budget", Call("small"), 200},
+  };
+  for (const Case& c : cases) {
+    RawConnection conn(server_->Port());
+    const auto start = Clock::now();
+    conn.Send(c.request);
+    const std::string r = conn.ReadResponse(5s);
+    EXPECT_EQ(StatusOf(r), c.status) << c.name << ": " << r;
+    EXPECT_LT(Since(start), 2s) << c.name;
+  }
+  // The held request completes and gives its share back.
+  ASSERT_TRUE(holder.Send(held.substr(held.size() - 3500)));
+  EXPECT_EQ(StatusOf(holder.ReadResponse()), 200);
+  RawConnection after(server_->Port());
+  after.Send(Post("/soap", body + std::string(4000, ' ')));
+  EXPECT_EQ(StatusOf(after.ReadResponse()), 200);
+}
+
+// Requests queued for a worker without limit; beyond the queue they are now refused at
+// once, and served again when the workers catch up.
+TEST_F(HttpServerTest, WorkThatGrowsWithTheConnectionsQueuedRequests) {
+  THttpServerOptions options;
+  options.worker_threads = 1;
+  options.limits.max_queued_requests = 2;
+  Start(std::move(options));
+  std::vector<std::unique_ptr<RawConnection>> waiting;
+  for (int i = 0; i < 3; ++i) {
+    waiting.push_back(std::make_unique<RawConnection>(server_->Port()));
+    ASSERT_TRUE(waiting.back()->Send(Call("block")));
+    if (i == 0) {
+      ASSERT_TRUE(WaitBlocked(1));
+    }
+  }
+  std::this_thread::sleep_for(100ms);
+  RawConnection extra(server_->Port());
+  const auto start = Clock::now();
+  ASSERT_TRUE(extra.Send(Call("extra")));
+  const std::string r = extra.ReadResponse(5s);
+  EXPECT_EQ(StatusOf(r), 503) << r;
+  EXPECT_LT(Since(start), 1s);
+  // Pages that need no worker are still served.
+  ASSERT_TRUE(extra.Send(Get("/wsdl")));
+  EXPECT_EQ(StatusOf(extra.ReadResponse()), 200);
+
+  Release();
+  for (auto& c : waiting) EXPECT_EQ(StatusOf(c->ReadResponse()), 200);
+  ASSERT_TRUE(extra.Send(Call("extra")));
+  EXPECT_EQ(StatusOf(extra.ReadResponse()), 200);
+}
+
+TEST_F(HttpServerTest, HealthAnswersBesideAFullWorkerQueue) {
+  THttpServerOptions options;
+  options.worker_threads = 1;
+  options.limits.max_queued_requests = 1;
+  std::atomic<int> probes{0};
+  Start(std::move(options), [&probes] {
+    ++probes;
+    return true;
+  });
+  RawConnection running(server_->Port()), queued(server_->Port());
+  ASSERT_TRUE(running.Send(Call("block")));
+  ASSERT_TRUE(WaitBlocked(1));
+  ASSERT_TRUE(queued.Send(Call("block")));
+  std::this_thread::sleep_for(100ms);
+  for (const char* path : {"/health", "/HEALTH?from=balancer"}) {
+    const auto start = Clock::now();
+    const std::string r = Exchange(Get(path));
+    EXPECT_EQ(StatusOf(r), 200) << path << ": " << r;
+    EXPECT_EQ(BodyOf(r), "OK\n");
+    EXPECT_LT(Since(start), 1s);
+  }
+  EXPECT_EQ(probes.load(), 2);
+  EXPECT_EQ(StatusOf(Exchange(Get("/healthz"))), 200);  // the overview, not the check
+  EXPECT_EQ(probes.load(), 2);
+}
+
+TEST_F(HttpServerTest, HealthAnswers503WithinASecondWhenTheDatabaseHangs) {
+  // The probe hangs as a lend from a dead database does; concurrent checks share it.
+  std::atomic<int> probes{0};
+  std::atomic<bool> answer{false};
+  std::mutex probe_mu;
+  std::condition_variable probe_cv;
+  bool probe_go = false;
+  Start(THttpServerOptions{}, [&] {
+    ++probes;
+    std::unique_lock<std::mutex> lock(probe_mu);
+    probe_cv.wait(lock, [&] { return probe_go; });
+    return answer.load();
+  });
+  std::vector<std::thread> clients;
+  std::atomic<int> refused{0};
+  const auto start = Clock::now();
+  for (int i = 0; i < 6; ++i)
+    clients.emplace_back([&] {
+      if (StatusOf(Exchange(Get("/health"))) == 503) ++refused;
+    });
+  for (auto& t : clients) t.join();
+  const auto elapsed = Since(start);
+  EXPECT_EQ(refused.load(), 6);
+  EXPECT_GE(elapsed, 900ms);
+  EXPECT_LT(elapsed, 2s);
+  EXPECT_EQ(probes.load(), 1);
+
+  // The database answers again: the next check runs a new probe.
+  answer = true;
+  {
+    std::lock_guard<std::mutex> lock(probe_mu);
+    probe_go = true;
+  }
+  probe_cv.notify_all();
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(StatusOf(Exchange(Get("/health"))), 200);
+  EXPECT_EQ(probes.load(), 2);
+}
+
+// A client trickling a request held the stop for its whole request deadline.
+TEST_F(HttpServerTest, SigtermDoesNotBoundTheStopTricklingClients) {
+  THttpServerOptions options;
+  options.limits.shutdown_grace = 20s;
+  Start(std::move(options));
+  RawConnection header(server_->Port()), body(server_->Port()), idle(server_->Port());
+  ASSERT_TRUE(header.Send("POST /soap HTTP/1.1\r\nHost: x\r\nContent-Le"));
+  const std::string call = Call("x");
+  ASSERT_TRUE(body.Send(call.substr(0, call.size() - 10)));
+  ASSERT_TRUE(idle.Send(Get("/")));
+  ASSERT_EQ(StatusOf(idle.ReadResponse()), 200);
+  std::this_thread::sleep_for(100ms);
+  const auto start = Clock::now();
+  EXPECT_TRUE(server_->Stop());
+  EXPECT_LT(Since(start), 1s);
+  for (RawConnection* c : {&header, &body, &idle}) {
+    EXPECT_TRUE(c->WaitClosed(1s));
+  }
+}
+
+// A request blocked past the grace kept the stop waiting until it ended.
+TEST_F(HttpServerTest, SigtermDoesNotBoundTheStopBlockedRequests) {
+  THttpServerOptions options;
+  options.limits.shutdown_grace = 300ms;
+  std::atomic<int> hooks{0};
+  // As the pool's cancellation does, the hook ends the blocked work.
+  options.on_grace_expired = [this, &hooks] {
+    ++hooks;
+    Release();
+  };
+  Start(std::move(options));
+  RawConnection busy(server_->Port());
+  ASSERT_TRUE(busy.Send(Call("block")));
+  ASSERT_TRUE(WaitBlocked(1));
+  const auto start = Clock::now();
+  EXPECT_TRUE(server_->Stop());
+  const auto elapsed = Since(start);
+  EXPECT_EQ(hooks.load(), 1);
+  EXPECT_GE(elapsed, 300ms);
+  EXPECT_LT(elapsed, 1500ms);
+  // Ended by the hook, the request is still answered.
+  EXPECT_EQ(StatusOf(busy.ReadResponse(1s)), 200);
+}
+
+// After the grace, a session that ended once the server's threads were gone touched the
+// server's session list after it was destroyed (the sanitizer build reports it).
+TEST_F(HttpServerTest, SessionEndingAfterTheStopDoesNotTouchTheDestroyedServer) {
+  THttpServerOptions options;
+  options.limits.shutdown_grace = 200ms;
+  std::atomic<int> hooks{0};
+  options.on_grace_expired = [&hooks] { ++hooks; };  // cancels nothing
+  Start(std::move(options));
+  RawConnection busy(server_->Port());
+  ASSERT_TRUE(busy.Send(Call("block")));
+  ASSERT_TRUE(WaitBlocked(1));
+  const auto start = Clock::now();
+  // The request is still running: the stop says so instead of waiting for it.
+  EXPECT_FALSE(server_->Stop());
+  EXPECT_LT(Since(start), 3500ms);
+  EXPECT_EQ(hooks.load(), 1);
+  EXPECT_TRUE(busy.WaitClosed(1s));
+  EXPECT_FALSE(server_->Stop());
+  // The request ends now; its answer can no longer be sent, and the session goes with
+  // the server.
+  Release();
+  server_.reset();
+  EXPECT_EQ(calls_.load(), 1);
 }
 
 }  // namespace
