@@ -34,12 +34,17 @@ inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// `s` without the blanks (space, tab, CR, LF) at either end.
-inline std::string_view TrimBlanks(std::string_view s) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+// A blank: the space and every control character below it (tab, CR, LF, ...).
+inline bool IsBlankChar(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+// `s` without the blanks at its end (TrimRightBlanks) or at either end (TrimBlanks).
+inline std::string_view TrimRightBlanks(std::string_view s) {
+  while (!s.empty() && IsBlankChar(s.back())) s.remove_suffix(1);
   return s;
+}
+inline std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlankChar(s.front())) s.remove_prefix(1);
+  return TrimRightBlanks(s);
 }
 
 // True when `s` is empty or only blanks (space, tab, CR, LF).

@@ -9,11 +9,7 @@
 #include "base/errors.h"
 
 namespace zoras {
-namespace {
-
-std::string_view Trim(std::string_view s) { return TrimBlanks(s); }
-
-}  // namespace
+namespace {}  // namespace
 
 const std::string* TIniSection::Value(std::string_view key) const {
   for (const auto& [k, v] : entries)
@@ -27,13 +23,13 @@ std::vector<TIniSection> ParseIniSections(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   while (!text.empty()) {
     const size_t eol = text.find('\n');
-    std::string_view line = Trim(text.substr(0, eol));
+    std::string_view line = TrimBlanks(text.substr(0, eol));
     text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
 
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     if (line.front() == '[') {
       std::string_view name = line.substr(1);
-      name = Trim(name.substr(0, name.find(']')));
+      name = TrimBlanks(name.substr(0, name.find(']')));
       current = std::string::npos;
       if (name.empty()) continue;
       for (size_t i = 0; i < sections.size(); ++i)
@@ -47,8 +43,8 @@ std::vector<TIniSection> ParseIniSections(std::string_view text) {
     if (current == std::string::npos) continue;
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
-    const std::string_view key = Trim(line.substr(0, eq));
-    std::string_view value = Trim(line.substr(eq + 1));
+    const std::string_view key = TrimBlanks(line.substr(0, eq));
+    std::string_view value = TrimBlanks(line.substr(eq + 1));
     if (key.empty()) continue;
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
       value = value.substr(1, value.size() - 2);

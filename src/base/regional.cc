@@ -212,7 +212,11 @@ bool TryParseFloat(std::string_view text, double* out) {
 }
 
 bool TryParseInt(std::string_view text, int64_t* out) {
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  // One sign at most: "+5" and "-5", never "+-5".
+  if (!text.empty() && text[0] == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text[0] == '-') return false;
+  }
   if (text.empty()) return false;
   int64_t v = 0;
   auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);

@@ -66,6 +66,13 @@ bool AppendUtf8(uint32_t cp, std::string* out) {
   return true;
 }
 
+int Utf8Length(std::string_view text) {
+  int n = 0;
+  for (char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
 std::string CutUtf8(std::string_view text, size_t max_chars) {
   size_t chars = 0, i = 0;
   for (; i < text.size(); ++i) {

@@ -20,6 +20,10 @@ inline bool IsValidUtf8(std::string_view text) {
 // surrogate or a value above U+10FFFF.
 bool AppendUtf8(uint32_t cp, std::string* out);
 
+// Number of characters (code points) of UTF-8 text: the bytes that do not continue a
+// sequence.
+int Utf8Length(std::string_view text);
+
 // The first `max_chars` characters of UTF-8 `text` (all of it when shorter).
 std::string CutUtf8(std::string_view text, size_t max_chars);
 

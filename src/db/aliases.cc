@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string_view Trim(std::string_view s) { return TrimBlanks(s); }
-
 fs::path AbsoluteFolder(const fs::path& folder) {
   std::error_code ec;
   fs::path abs = folder.empty() ? fs::current_path(ec) : fs::absolute(folder, ec);
@@ -37,7 +35,7 @@ void CheckConnectionString(const std::string& conninfo, const std::string& alias
   std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> options(
       PQconninfoParse(conninfo.c_str(), &error), &PQconninfoFree);
   if (!options) {
-    std::string detail = error != nullptr ? std::string(Trim(error)) : "out of memory";
+    std::string detail = error != nullptr ? std::string(TrimBlanks(error)) : "out of memory";
     PQfreemem(error);
     throw EZoras(Msg(msg::ecAliasBadConnectionString, {alias, file, detail}));
   }

@@ -19,13 +19,6 @@ constexpr size_t kMaxDescrambledLength = 100;
 
 // Control characters count as blanks too, so a CR left by a CR LF line end or a tab
 // never becomes part of a key or value.
-std::string_view Trim(std::string_view s) {
-  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 int HexDigit(char c) {
   c = AsciiUpper(c);
   if (c >= '0' && c <= '9') return c - '0';
@@ -37,9 +30,9 @@ int HexDigit(char c) {
 // it. Because the key is cut out by column before trimming, a line indented by a blank
 // does not match.
 bool MatchKey(std::string_view line, std::string_view key, std::string* value) {
-  if (!EqualsIgnoreCase(Trim(line.substr(0, key.size())), key)) return false;
+  if (!EqualsIgnoreCase(TrimBlanks(line.substr(0, key.size())), key)) return false;
   const size_t start = key.size() + 1;
-  *value = start < line.size() ? std::string(Trim(line.substr(start, kMaxValueColumns))) : "";
+  *value = start < line.size() ? std::string(TrimBlanks(line.substr(start, kMaxValueColumns))) : "";
   return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/ascii.h"
 #include "base/messages.h"
+#include "base/utf8.h"
 
 namespace zoras {
 namespace {
@@ -24,18 +25,6 @@ bool IsOneOf(const TSqlToken& t, std::initializer_list<std::string_view> words) 
   for (std::string_view w : words)
     if (EqualsIgnoreCase(t.text, w)) return true;
   return false;
-}
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = AsciiUpper(c);
-  return out;
-}
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 // The name a word or "quoted name" token stands for.
@@ -155,7 +144,7 @@ struct TSchemaCatalog {
   std::unordered_map<std::string, TSchemaTable> tables;         // by lower-case name
   std::unordered_map<std::string, std::string> first_spelling;  // lower-case column
   const TSchemaTable* Table(std::string_view name) const {
-    const auto it = tables.find(Lower(name));
+    const auto it = tables.find(AsciiLower(name));
     return it == tables.end() ? nullptr : &it->second;
   }
 };
@@ -350,7 +339,7 @@ struct TStatementTables {
   // The schema's column a reference stands for, if the schema knows it.
   const TSchemaColumn* Resolve(const TColumnRef& ref) const {
     if (!ref.qualifier.empty()) {
-      const auto it = by_qualifier.find(Lower(ref.qualifier));
+      const auto it = by_qualifier.find(AsciiLower(ref.qualifier));
       return it == by_qualifier.end() ? nullptr : it->second->Find(ref.column);
     }
     for (const TSchemaTable* t : tables)
@@ -371,14 +360,14 @@ TStatementTables StatementTables(const TSigView& v, const TSchemaCatalog& catalo
     const TSchemaTable* table = catalog.Table(t.text);
     if (table == nullptr) continue;
     out.tables.push_back(table);
-    out.by_qualifier.emplace(Lower(t.text), table);
+    out.by_qualifier.emplace(AsciiLower(t.text), table);
     const TSqlToken* alias = v.at(k + 1);
     if (IsWordPtr(alias, "AS")) {
       alias = v.at(k + 2);
     } else if (alias != nullptr && (IsClauseWord(*alias) || IsExpressionKeyword(*alias))) {
       alias = nullptr;
     }
-    if (IsName(alias)) out.by_qualifier[Lower(NameOf(*alias))] = table;
+    if (IsName(alias)) out.by_qualifier[AsciiLower(NameOf(*alias))] = table;
   }
   return out;
 }
@@ -696,7 +685,7 @@ std::optional<TNextValQuery> MatchNextValQuery(std::string_view sql) {
   if (!IsWordPtr(v.at(0), "SELECT") || !IsWordPtr(v.at(1), "NEXTVAL") ||
       !IsWordPtr(v.at(2), "FOR") || v.at(3) == nullptr || v.at(3)->kind != TSqlTokenKind::kWord)
     return std::nullopt;
-  TNextValQuery q{Upper(v.at(3)->text), "NEXTVAL"};
+  TNextValQuery q{AsciiUpper(v.at(3)->text), "NEXTVAL"};
   size_t k = 4;
   if (IsWordPtr(v.at(k), "AS")) ++k;
   const TSqlToken* alias = v.at(k);
@@ -739,7 +728,7 @@ std::optional<TSequenceDdl> MatchSequenceDdl(std::string_view sql) {
   if (!IsWordPtr(v.at(1), "SEQUENCE") || v.at(2) == nullptr ||
       v.at(2)->kind != TSqlTokenKind::kWord)
     return std::nullopt;
-  ddl.name = Upper(v.at(2)->text);
+  ddl.name = AsciiUpper(v.at(2)->text);
   size_t k = 3;
   // A signed integer at sig[k]; advances k.
   auto number = [&](int64_t* out) {
@@ -854,13 +843,6 @@ bool FieldFromDeclaredType(std::string_view declared, TFieldDef* field) {
     return false;
   }
   return true;
-}
-
-int Utf8Length(std::string_view text) {
-  int n = 0;
-  for (char c : text)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
 }
 
 namespace {
@@ -1010,7 +992,7 @@ void SetSchemaSpellings(std::string_view ddl) {
     k = ForEachColumnDefinition(
         v, k,
         [&](size_t name) {
-          const std::string key = Lower(NameOf(*v.at(name)));
+          const std::string key = AsciiLower(NameOf(*v.at(name)));
           // A table created again replaces the earlier one; ALTER adds to it.
           if (IsWordPtr(v.at(0), "CREATE") || !catalog->tables.contains(key))
             catalog->tables[key] = {};
@@ -1018,7 +1000,7 @@ void SetSchemaSpellings(std::string_view ddl) {
         },
         [&](size_t name, size_t, const std::string& type) {
           TSchemaColumn column{NameOf(*v.at(name)), type};
-          catalog->first_spelling.emplace(Lower(column.name), column.name);
+          catalog->first_spelling.emplace(AsciiLower(column.name), column.name);
           if (table->Find(column.name) == nullptr) table->columns.push_back(std::move(column));
         });
   }
@@ -1047,12 +1029,12 @@ std::string SpellColumn(std::string_view reported, const TSelectList& select,
         if (const TSchemaColumn* c = t->Find(reported)) return c->name;
       }
     }
-    const auto it = catalog->first_spelling.find(Lower(reported));
+    const auto it = catalog->first_spelling.find(AsciiLower(reported));
     if (it != catalog->first_spelling.end()) return it->second;
   }
   for (const std::string& w : select.all_words)
     if (EqualsIgnoreCase(w, reported)) return w;
-  return Upper(reported);
+  return AsciiUpper(reported);
 }
 
 namespace {

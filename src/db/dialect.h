@@ -126,9 +126,6 @@ std::string_view RowLockClause(TDriverKind driver);
 // Renames repeated column names the way datasets do: KRT, KRT_1, KRT_2.
 void MakeColumnNamesUnique(std::vector<TFieldDef>* fields);
 
-// Number of characters (code points) of UTF-8 text.
-int Utf8Length(std::string_view text);
-
 // The shortest text that reads back as `v`, with a decimal point ("12.5", "1e+20").
 std::string FloatText(double v);
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "base/ascii.h"
 #include "base/errors.h"
 #include "base/messages.h"
 #include "db/aliases.h"
@@ -12,16 +13,10 @@ namespace {
 
 // Blanks and control characters count as nothing, so a ZOR.INI line holding only spaces
 // is as good as a missing one.
-bool IsBlank(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) > ' ') return false;
-  return true;
-}
-
 std::unique_ptr<TDbConnection> OpenTarget(const TDatabaseTarget& target) {
   const TConnectionSettings settings = ReadConnectionSettings();
-  if (IsBlank(settings.user_name)) throw EZoras(Msg(msg::ecErrorUsernameMissing));
-  if (IsBlank(settings.password)) throw EZoras(Msg(msg::ecErrorPasswordMissing));
+  if (IsBlankText(settings.user_name)) throw EZoras(Msg(msg::ecErrorUsernameMissing));
+  if (IsBlankText(settings.password)) throw EZoras(Msg(msg::ecErrorPasswordMissing));
   // The values go to the database as they are written: a password may end in a blank.
   return OpenDatabase(target, {settings.user_name, settings.password});
 }

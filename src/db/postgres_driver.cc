@@ -16,6 +16,8 @@
 #include <unordered_map>
 
 #include "base/messages.h"
+#include "base/regional.h"
+#include "base/utf8.h"
 #include "db/dialect.h"
 #include "db/sql_params.h"
 
@@ -172,11 +174,6 @@ struct TParsed {
   std::unordered_map<std::string, std::string> prepared;  // kinds signature -> name
 };
 
-bool ParseInt(std::string_view s, int64_t* out) {
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), *out);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
-
 std::string UnHex(std::string_view s) {
   std::string out;
   if (s.size() < 2 || s[0] != '\\' || s[1] != 'x') return std::string(s);
@@ -265,7 +262,7 @@ TValue ParseCell(std::string_view s, Oid type, const TFieldDef& f) {
     case TFieldType::kI4:
     case TFieldType::kI8: {
       int64_t i = 0;
-      if (!ParseInt(s, &i)) throw EZoras(Msg(msg::ecInvalidInteger, {s}));
+      if (!regional::TryParseInt(s, &i)) throw EZoras(Msg(msg::ecInvalidInteger, {s}));
       return TValue::Integer(i);
     }
     case TFieldType::kR8: {
@@ -380,7 +377,7 @@ class TPostgresConnection : public TDbConnection {
     TParsed* parsed = nullptr;
     const TResult r = Run(sql, params, &parsed);
     int64_t n = 0;
-    ParseInt(PQcmdTuples(r.get()), &n);
+    regional::TryParseInt(PQcmdTuples(r.get()), &n);
     return n;
   }
 
@@ -499,7 +496,7 @@ class TPostgresConnection : public TDbConnection {
     Check(names);
     for (int row = 0; row < PQntuples(names.get()); ++row) {
       int64_t oid = 0;
-      if (ParseInt(PQgetvalue(names.get(), row, 0), &oid))
+      if (regional::TryParseInt(PQgetvalue(names.get(), row, 0), &oid))
         table_names_[static_cast<Oid>(oid)] = PQgetvalue(names.get(), row, 1);
     }
   }

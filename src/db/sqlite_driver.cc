@@ -16,6 +16,7 @@
 
 #include "base/clock.h"
 #include "base/messages.h"
+#include "base/utf8.h"
 #include "db/dialect.h"
 #include "db/sql_params.h"
 

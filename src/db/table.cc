@@ -45,13 +45,6 @@ bool IsSqlName(std::string_view name) {
   return true;
 }
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // The name a key column type has in the "SQLSetRange" message.
 std::string_view KeyTypeName(TFieldType type) {
   switch (type) {
@@ -114,7 +107,7 @@ const std::vector<std::string>& TFilter::PrimaryKeyFields() {
   TMemTable keys;
   if (db.Driver() == TDriverKind::kPostgreSQL) {
     // Unquoted names are folded to lower case by the server, so the catalogue has them so.
-    keys = db.Query(kPostgresPrimaryKey, {{"TABLENAME", TValue::Text(Lower(table_name_))}});
+    keys = db.Query(kPostgresPrimaryKey, {{"TABLENAME", TValue::Text(AsciiLower(table_name_))}});
   } else {
     keys = db.Query(kSqlitePrimaryKey, {{"TABLENAME", TValue::Text(table_name_)}});
   }
@@ -159,8 +152,8 @@ const std::vector<TFieldDef>& TFilter::Columns() {
   return shape.columns;
 }
 
-void TFilter::Select(const std::string& condition, TSqlParams params,
-                     std::optional<TPage> page, TLock lock) {
+void TFilter::Select(const std::string& condition, TSqlParams params, std::optional<TPage> page,
+                     TLock lock) {
   CheckNames();
   const std::vector<std::string> keys = KeyFields();
   for (const std::string& key : keys) CheckName(key);

@@ -1,5 +1,7 @@
 #include "host/boot_settings.h"
 
+#include <cstdint>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -11,43 +13,17 @@
 #include "base/home.h"
 #include "base/ini_file.h"
 #include "base/messages.h"
+#include "base/regional.h"
 
 namespace zoras {
 namespace {
 
-std::string_view Trim(std::string_view s) { return TrimBlanks(s); }
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
 // Optional sign and decimal digits only, after trimming; the value must fit an int.
 // Hex forms and digit grouping are not integers here.
+// A 32-bit integer with an optional sign and surrounding blanks.
 bool ParseInt(std::string_view text, int* out) {
-  text = Trim(text);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  // Accumulate as a negative number so that INT_MIN fits.
-  long long v = 0;
-  for (char c : text) {
-    v = v * 10 - (c - '0');
-    if (v < -2147483648LL) return false;
-  }
-  if (!negative) {
-    v = -v;
-    if (v > 2147483647LL) return false;
-  }
+  int64_t v = 0;
+  if (!regional::TryParseInt(TrimBlanks(text), &v) || v < INT32_MIN || v > INT32_MAX) return false;
   *out = static_cast<int>(v);
   return true;
 }
@@ -57,7 +33,7 @@ bool ParseInt(std::string_view text, int* out) {
 TBootSettings TBootSettings::Parse(std::string_view ini_text) {
   TBootSettings result;
   for (TIniSection& section : ParseIniSections(ini_text))
-    if (SameText(section.name, kBootSection)) result.entries_ = std::move(section.entries);
+    if (EqualsIgnoreCase(section.name, kBootSection)) result.entries_ = std::move(section.entries);
   return result;
 }
 
@@ -68,7 +44,7 @@ TBootSettings TBootSettings::LoadFile(const std::filesystem::path& file) {
 
 std::string TBootSettings::Value(std::string_view key) const {
   for (const auto& [name, value] : entries_)
-    if (SameText(name, key)) return value;
+    if (EqualsIgnoreCase(name, key)) return value;
   return {};
 }
 

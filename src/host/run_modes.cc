@@ -20,13 +20,6 @@
 namespace zoras {
 namespace {
 
-std::string Trim(std::string s) {
-  const char* ws = " \t\r\n";
-  s.erase(0, s.find_first_not_of(ws));
-  s.erase(s.find_last_not_of(ws) + 1);
-  return s;
-}
-
 std::filesystem::path LockFilePath() {
   if (const char* f = std::getenv("ZORAS_LOCK_FILE"); f && *f) return f;
   if (access("/run/lock", W_OK) == 0) return "/run/lock/ZORAS.lock";
@@ -113,15 +106,16 @@ std::optional<std::string> ServiceAccount() {
   if (!in) return std::nullopt;
   std::string line, section, user = "root";
   while (std::getline(in, line)) {
-    line = Trim(line);
+    line = std::string(TrimBlanks(line));
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line.front() == '[') {
       section = line;
       continue;
     }
     const size_t eq = line.find('=');
-    if (section == "[Service]" && eq != std::string::npos && Trim(line.substr(0, eq)) == "User")
-      user = Trim(line.substr(eq + 1));
+    if (section == "[Service]" && eq != std::string::npos &&
+        TrimBlanks(line.substr(0, eq)) == "User")
+      user = std::string(TrimBlanks(line.substr(eq + 1)));
   }
   return user;
 }

@@ -9,14 +9,8 @@
 namespace zoras {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
-
 TParamType ParseType(std::string_view t, std::string_view signature) {
-  t = Trim(t);
+  t = TrimBlanks(t);
   if (EqualsIgnoreCase(t, "String") || EqualsIgnoreCase(t, "WideString")) return TParamType::String;
   if (EqualsIgnoreCase(t, "Integer")) return TParamType::Integer;
   if (EqualsIgnoreCase(t, "Boolean")) return TParamType::Boolean;
@@ -107,7 +101,7 @@ TOperationDef ParseOperationSignature(std::string_view signature) {
   auto fail = [&]() -> TOperationDef {
     throw EZoras("Bad operation signature: " + std::string(signature));
   };
-  std::string_view s = Trim(signature);
+  std::string_view s = TrimBlanks(signature);
   bool is_function;
   if (s.rfind("function ", 0) == 0) {
     is_function = true;
@@ -123,11 +117,11 @@ TOperationDef ParseOperationSignature(std::string_view signature) {
   const size_t close = s.rfind(')');
   if (open == std::string_view::npos || close == std::string_view::npos || close < open)
     return fail();
-  op.name = std::string(Trim(s.substr(0, open)));
+  op.name = std::string(TrimBlanks(s.substr(0, open)));
   std::string_view params = s.substr(open + 1, close - open - 1);
-  while (!Trim(params).empty()) {
+  while (!TrimBlanks(params).empty()) {
     const size_t semi = params.find(';');
-    std::string_view decl = Trim(params.substr(0, semi));
+    std::string_view decl = TrimBlanks(params.substr(0, semi));
     params = semi == std::string_view::npos ? std::string_view() : params.substr(semi + 1);
     TParamDef p;
     if (decl.rfind("const ", 0) == 0) {
@@ -138,12 +132,12 @@ TOperationDef ParseOperationSignature(std::string_view signature) {
     }
     const size_t colon = decl.find(':');
     if (colon == std::string_view::npos) return fail();
-    p.name = std::string(Trim(decl.substr(0, colon)));
+    p.name = std::string(TrimBlanks(decl.substr(0, colon)));
     p.type = ParseType(decl.substr(colon + 1), signature);
     if (p.name.empty()) return fail();
     op.params.push_back(std::move(p));
   }
-  std::string_view rest = Trim(s.substr(close + 1));
+  std::string_view rest = TrimBlanks(s.substr(close + 1));
   if (is_function) {
     if (rest.empty() || rest.front() != ':') return fail();
     op.result = ParseType(rest.substr(1), signature);

@@ -1,8 +1,8 @@
 #include "packet/text_packet.h"
 
+#include "base/ascii.h"
 #include "base/errors.h"
 #include "base/messages.h"
-#include "base/ascii.h"
 #include "packet/packet_format.h"
 
 namespace zoras {
@@ -17,18 +17,6 @@ constexpr std::string_view kEmptyElementEnd = "/>";
 
 // Trimming takes away spaces and control characters, as the string lists that these
 // patchers stand in for always did.
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  return TrimRight(s);
-}
-
 bool IsFloatField(std::string_view name, std::string_view float_list) {
   if (float_list.empty()) return false;
   std::string marked(name);
@@ -288,7 +276,7 @@ std::string AddTextColumn(std::string_view name, std::string_view values_text,
     if (close == std::string::npos || close >= region_end) break;
     if (first_row == std::string::npos) first_row = row;
     if (n >= lines.size()) throw EZoras(Msg(msg::ecListIndexError, {std::to_string(n)}));
-    rebuilt += TrimRight(std::string_view(p).substr(row, close - row));
+    rebuilt += TrimRightBlanks(std::string_view(p).substr(row, close - row));
     AppendAttribute(rebuilt, name, lines[n]);
     rebuilt += kEmptyElementEnd;
     rebuilt += kCrLf;
@@ -328,7 +316,7 @@ std::string AddRowFields(const std::vector<std::string>& names,
 
   // The values are written as given: this patcher decodes no line breaks.
   const TNameValueList values(name_value_text);
-  std::string_view old_row = Trim(std::string_view(p).substr(row, rowdata_end - row));
+  std::string_view old_row = TrimBlanks(std::string_view(p).substr(row, rowdata_end - row));
   old_row.remove_suffix(old_row.size() >= 2 ? 2 : old_row.size());
   std::string new_row(old_row);
   for (size_t i = 0; i < names.size(); ++i)

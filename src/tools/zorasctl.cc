@@ -16,6 +16,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/ascii.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/home.h"
@@ -30,12 +31,6 @@ namespace zoras {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool IsBlank(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) > ' ') return false;
-  return true;
-}
 
 // The database `schema` works on: the alias, which must exist when it is named, else
 // the default database.
@@ -54,8 +49,8 @@ TDatabaseTarget SchemaTarget(const std::optional<std::string>& alias) {
 TDatabaseLogin SchemaLogin(const TDatabaseTarget& target) {
   if (target.driver == TDriverKind::kSQLite) return {};
   const TConnectionSettings settings = ReadConnectionSettings();
-  if (IsBlank(settings.user_name)) throw EZoras(Msg(msg::ecErrorUsernameMissing));
-  if (IsBlank(settings.password)) throw EZoras(Msg(msg::ecErrorPasswordMissing));
+  if (IsBlankText(settings.user_name)) throw EZoras(Msg(msg::ecErrorUsernameMissing));
+  if (IsBlankText(settings.password)) throw EZoras(Msg(msg::ecErrorPasswordMissing));
   return {settings.user_name, settings.password};
 }
 

@@ -235,10 +235,11 @@ TEST_P(StatementCorpusTest, Runs) {
       const int64_t rows =
           ReturnsRows(s.sql) ? static_cast<int64_t>(connection_->Query(s.sql, params).RecordCount())
                              : connection_->Execute(s.sql, params);
-      if (s.rows >= 0)
+      if (s.rows >= 0) {
         EXPECT_EQ(rows, s.rows) << s.name << " on " << connection_->DriverName()
                                 << ": rows on the fixture\n"
                                 << s.sql;
+      }
     } catch (const EZoras& e) {
       ADD_FAILURE() << s.name << " does not run on " << connection_->DriverName() << ": "
                     << e.what() << "\n"
