@@ -72,6 +72,10 @@ inline constexpr TMessage ecPacketFieldType{"SPacketFieldType",
                                             "Unknown type '%s' of field '%s' in data packet"};
 inline constexpr TMessage ecPacketFieldAttr{"SPacketFieldAttr",
                                             "Invalid %s '%s' of field '%s' in data packet"};
+inline constexpr TMessage ecPacketTooManyFields{
+    "SPacketTooManyFields", "The data packet declares more than %s fields"};
+inline constexpr TMessage ecPacketTooManyValues{
+    "SPacketTooManyValues", "The data packet holds more than %s values"};
 inline constexpr TMessage ecPacketBadValue{
     "SPacketBadValue", "Invalid value '%s' of field '%s' in row %d of data packet"};
 // Multi-packet responses

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,12 +15,15 @@
 #include "base/clock.h"
 #include "base/regional.h"
 #include "host/boot_settings.h"
+#include "host/limits.h"
 
 namespace zoras {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kRequestInfo = " TWSWBBridge.DoCommandGet RequestInfo:";
+// Ends the line after a body that was cut, which starts with the count of bytes left out.
+constexpr std::string_view kLeftOut = " more bytes of the request left out]";
 
 // The parameters that carry a password: Login's, and ChangePassword's two.
 constexpr std::string_view kPasswordNames[] = {"APassword", "ANewPassword", "AConfirmPassword"};
@@ -56,6 +60,11 @@ int PasswordIndex(std::string_view qname) {
     if (qname == kPasswordNames[k]) return k;
   return -1;
 }
+
+struct TMaskedBody {
+  std::string text;
+  size_t left_out = 0;  // bytes of the body after the part `text` stands for
+};
 
 void Report(const std::filesystem::path& file, int error) {
   std::fprintf(stderr, "zoras: cannot write the debug log %s: %s\n", file.c_str(),
@@ -94,6 +103,60 @@ void Append(Compose compose) noexcept {
   }
 }
 
+// Two passes over the '<' positions. The first lists the end tags of each password name;
+// the second takes the start tags in order and pairs each with the first end tag of its
+// name after it. The end-tag cursors only move forward, so the whole is linear however
+// many unterminated or nested tags a body holds. Only the first `limit` bytes of the body
+// are written (fewer, to end on a whole UTF-8 character), but a password element that
+// starts before the cut is masked whole, so no part of it is written.
+TMaskedBody MaskAndCut(std::string_view body, size_t limit) {
+  size_t cut = std::min(limit, body.size());
+  for (int k = 0; k < 3 && cut > 0 && cut < body.size() &&
+                  (static_cast<unsigned char>(body[cut]) & 0xC0) == 0x80;
+       ++k)
+    --cut;
+  std::vector<std::pair<size_t, size_t>> ends[kPasswordNameCount];  // [begin, end) of "</..>"
+  for (size_t lt = body.find("</"); lt != std::string_view::npos; lt = body.find("</", lt + 1)) {
+    const std::string_view name = NameAt(body, lt + 2);
+    const int k = PasswordIndex(name);
+    if (k < 0) continue;
+    size_t p = lt + 2 + name.size();
+    while (p < body.size() && IsBlank(body[p])) ++p;
+    if (p < body.size() && body[p] == '>') ends[k].emplace_back(lt, p + 1);
+  }
+
+  TMaskedBody masked;
+  std::string& out = masked.text;
+  out.reserve(cut);
+  size_t cursor[kPasswordNameCount] = {};
+  size_t copied = 0;
+  size_t next = 0;
+  const bool any_end = !ends[0].empty() || !ends[1].empty() || !ends[2].empty();
+  for (size_t lt = any_end ? body.find('<') : std::string_view::npos;
+       lt != std::string_view::npos && lt < cut; lt = body.find('<', next)) {
+    next = lt + 1;
+    const std::string_view name = NameAt(body, lt + 1);
+    const int k = PasswordIndex(name);
+    if (k < 0) continue;
+    // The start tag runs to the next '>'; a '<' first means it is no tag at all.
+    size_t gt = lt + 1 + name.size();
+    while (gt < body.size() && body[gt] != '>' && body[gt] != '<') ++gt;
+    if (gt == body.size() || body[gt] == '<') continue;
+    if (body[gt - 1] == '/') continue;  // self-closing: no password to hide
+    size_t& c = cursor[k];
+    while (c < ends[k].size() && ends[k][c].first < gt) ++c;
+    if (c == ends[k].size()) continue;  // unterminated
+    out.append(body.substr(copied, lt - copied));
+    out.append("<").append(kPasswordNames[k]).append(" xsi:type=\"xsd:string\">*****</");
+    out.append(kPasswordNames[k]).append(">");
+    copied = next = ends[k][c].second;
+    ++c;
+  }
+  if (copied < cut) out.append(body.substr(copied, cut - copied));
+  masked.left_out = body.size() - std::max(copied, cut);
+  return masked;
+}
+
 }  // namespace
 
 bool DebugLogEnabled() { return BootSettings().Value(boot_key::kDebugLog) == "D"; }
@@ -120,66 +183,26 @@ void WriteDebugLine(std::string_view usr, std::string_view message) noexcept {
 
 void WriteDebugErrorEntry(std::string_view error_message, std::string_view request_body) noexcept {
   if (!DebugLogEnabled()) return;
-  std::string body;
+  TMaskedBody body;
   try {
-    body = MaskPasswords(request_body);
+    body = MaskAndCut(request_body, kMaxLoggedBodyBytes);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zoras: cannot write the debug log: %s\n", e.what());
     return;
   }
   Append([&](const std::string& timestamp) {
     std::string entry;
-    entry.reserve(2 * timestamp.size() + error_message.size() + body.size() + 50);
+    entry.reserve(2 * timestamp.size() + error_message.size() + body.text.size() + 100);
     entry.append(timestamp).append(" ").append(error_message).append(kLineEnd);
     entry.append(timestamp).append(kRequestInfo).append(kLineEnd);
-    entry.append(body).append(kLineEnd);
+    entry.append(body.text).append(kLineEnd);
+    if (body.left_out > 0)
+      entry.append("[").append(std::to_string(body.left_out)).append(kLeftOut).append(kLineEnd);
     return entry;
   });
 }
 
-// Two passes over the '<' positions. The first lists the end tags of each password name;
-// the second takes the start tags in order and pairs each with the first end tag of its
-// name after it. The end-tag cursors only move forward, so the whole is linear however
-// many unterminated or nested tags a body holds.
-std::string MaskPasswords(std::string_view body) {
-  std::vector<std::pair<size_t, size_t>> ends[kPasswordNameCount];  // [begin, end) of "</..>"
-  for (size_t lt = body.find("</"); lt != std::string_view::npos; lt = body.find("</", lt + 1)) {
-    const std::string_view name = NameAt(body, lt + 2);
-    const int k = PasswordIndex(name);
-    if (k < 0) continue;
-    size_t p = lt + 2 + name.size();
-    while (p < body.size() && IsBlank(body[p])) ++p;
-    if (p < body.size() && body[p] == '>') ends[k].emplace_back(lt, p + 1);
-  }
-  if (ends[0].empty() && ends[1].empty() && ends[2].empty()) return std::string(body);
-
-  std::string out;
-  out.reserve(body.size());
-  size_t cursor[kPasswordNameCount] = {};
-  size_t copied = 0;
-  size_t next = 0;
-  for (size_t lt = body.find('<'); lt != std::string_view::npos; lt = body.find('<', next)) {
-    next = lt + 1;
-    const std::string_view name = NameAt(body, lt + 1);
-    const int k = PasswordIndex(name);
-    if (k < 0) continue;
-    // The start tag runs to the next '>'; a '<' first means it is no tag at all.
-    size_t gt = lt + 1 + name.size();
-    while (gt < body.size() && body[gt] != '>' && body[gt] != '<') ++gt;
-    if (gt == body.size() || body[gt] == '<') continue;
-    if (body[gt - 1] == '/') continue;  // self-closing: no password to hide
-    size_t& c = cursor[k];
-    while (c < ends[k].size() && ends[k][c].first < gt) ++c;
-    if (c == ends[k].size()) continue;  // unterminated
-    out.append(body.substr(copied, lt - copied));
-    out.append("<").append(kPasswordNames[k]).append(" xsi:type=\"xsd:string\">*****</");
-    out.append(kPasswordNames[k]).append(">");
-    copied = next = ends[k][c].second;
-    ++c;
-  }
-  out.append(body.substr(copied));
-  return out;
-}
+std::string MaskPasswords(std::string_view body) { return MaskAndCut(body, body.size()).text; }
 
 void SetDebugLogFolderForTesting(std::filesystem::path folder) {
   TLogState& state = State();

@@ -26,7 +26,10 @@ void WriteDebugLine(std::string_view usr, std::string_view message) noexcept;
 
 // When DebugLogEnabled(), appends the HTTP layer's entry for a failed request, three
 // lines in one write: the timestamp and `error_message`; the timestamp and
-// " TWSWBBridge.DoCommandGet RequestInfo:"; MaskPasswords(request_body).
+// " TWSWBBridge.DoCommandGet RequestInfo:"; MaskPasswords(request_body), cut after the
+// first kMaxLoggedBodyBytes bytes (limits.h). A cut body is followed by a fourth line,
+// "[N more bytes of the request left out]". A password element that starts before the
+// cut is masked whole, however far after it its end tag is.
 void WriteDebugErrorEntry(std::string_view error_message, std::string_view request_body) noexcept;
 
 // `body` with every password element (APassword, ANewPassword, AConfirmPassword, with

@@ -2,11 +2,14 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 
 #include "base/messages.h"
 #include "base/utf8.h"
+#include "base/xml_chars.h"
 #include "host/limits.h"
 #include "host/wsdl.h"
 
@@ -28,32 +31,71 @@ std::string_view Prefix(const char* qname) {
   return colon == std::string_view::npos ? std::string_view() : n.substr(0, colon);
 }
 
-// The namespace URI bound to a prefix at a node ("" prefix: the default namespace).
-std::string_view ResolvePrefix(pugi::xml_node node, std::string_view prefix) {
-  std::string attr = prefix.empty() ? "xmlns" : "xmlns:" + std::string(prefix);
-  for (pugi::xml_node n = node; n && n.type() == pugi::node_element; n = n.parent()) {
-    if (pugi::xml_attribute a = n.attribute(attr.c_str())) return a.value();
+// Longest piece of request text quoted in a fault: the fault, and the debug log entry
+// that repeats it, stay small whatever names and values a request holds.
+constexpr size_t kQuoteLimit = 256;
+
+std::string Quote(std::string_view text) {
+  if (text.size() <= kQuoteLimit) return std::string(text);
+  return CutUtf8(text.substr(0, kQuoteLimit), kQuoteLimit) + "...";
+}
+
+// The namespace declarations in scope at one element: its own, then its parent's scope.
+// A scope is made once for an element whose children are all looked at, so that each
+// child costs only its own attributes, and lookups are logarithmic, never a walk over
+// every ancestor's attributes per prefix.
+class TNsScope {
+ public:
+  // The scope of `element` with every ancestor's declarations gathered into it.
+  explicit TNsScope(pugi::xml_node element) {
+    for (pugi::xml_node n = element; n && n.type() == pugi::node_element; n = n.parent())
+      Declare(n);
   }
-  if (prefix == "xml") return "http://www.w3.org/XML/1998/namespace";
-  return {};
-}
+  // The scope of `element`, a child of the element `parent` is the scope of.
+  TNsScope(pugi::xml_node element, const TNsScope* parent) : parent_(parent) { Declare(element); }
 
-std::string_view NamespaceOf(pugi::xml_node element) {
-  return ResolvePrefix(element, Prefix(element.name()));
-}
+  // The namespace URI bound to a prefix ("" prefix: the default namespace); "" for none.
+  std::string_view Resolve(std::string_view prefix) const {
+    for (const TNsScope* s = this; s; s = s->parent_)
+      if (auto it = s->uris_.find(prefix); it != s->uris_.end()) return it->second;
+    if (prefix == "xml") return "http://www.w3.org/XML/1998/namespace";
+    return {};
+  }
 
-bool Is(pugi::xml_node element, std::string_view ns, std::string_view local) {
+  std::string_view NamespaceOf(pugi::xml_node element) const {
+    return Resolve(Prefix(element.name()));
+  }
+
+ private:
+  // The nearest declaration wins: one already held is kept.
+  void Declare(pugi::xml_node element) {
+    for (pugi::xml_attribute a : element.attributes()) {
+      const std::string_view name = a.name();
+      if (name == "xmlns")
+        uris_.emplace(std::string_view(), a.value());
+      else if (name.starts_with("xmlns:"))
+        uris_.emplace(name.substr(6), a.value());
+    }
+  }
+
+  const TNsScope* parent_ = nullptr;
+  std::map<std::string_view, std::string_view> uris_;
+};
+
+bool Is(pugi::xml_node element, const TNsScope& scope, std::string_view ns,
+        std::string_view local) {
   return element.type() == pugi::node_element && LocalName(element.name()) == local &&
-         NamespaceOf(element) == ns;
+         scope.NamespaceOf(element) == ns;
 }
 
-// An attribute by namespace URI and local name.
-pugi::xml_attribute FindAttr(pugi::xml_node element, std::string_view ns, std::string_view local) {
+// An attribute of the element whose scope is `scope`, by namespace URI and local name.
+pugi::xml_attribute FindAttr(pugi::xml_node element, const TNsScope& scope, std::string_view ns,
+                             std::string_view local) {
   for (pugi::xml_attribute a : element.attributes()) {
     if (LocalName(a.name()) != local) continue;
     const std::string_view prefix = Prefix(a.name());
     if (prefix.empty() || prefix == "xmlns") continue;
-    if (ResolvePrefix(element, prefix) == ns) return a;
+    if (scope.Resolve(prefix) == ns) return a;
   }
   return {};
 }
@@ -74,24 +116,113 @@ std::string_view TrimXmlSpace(std::string_view s) {
   return s;
 }
 
-// Counts the tags of a document without parsing it; the text of CDATA sections and
-// comments, where a '<' is only a character, is skipped.
-size_t CountTags(std::string_view doc, size_t limit) {
-  size_t tags = 0;
-  for (size_t i = doc.find('<'); i != std::string_view::npos; i = doc.find('<', i + 1)) {
-    const std::string_view rest = doc.substr(i);
-    size_t skip_to = std::string_view::npos;
-    if (rest.rfind("<![CDATA[", 0) == 0)
-      skip_to = doc.find("]]>", i);
-    else if (rest.rfind("<!--", 0) == 0)
-      skip_to = doc.find("-->", i);
-    if (skip_to != std::string_view::npos) {
-      i = skip_to;
+bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+[[noreturn]] void Malformed(const std::string& what, size_t offset) {
+  throw ESoapRequestError("The request is not well-formed XML: " + what + " at offset " +
+                          std::to_string(offset));
+}
+
+// The parser would pass these control characters, U+FFFE and U+FFFF on to the call as
+// text; XML allows them nowhere. Expects valid UTF-8.
+void CheckRawChars(std::string_view doc) {
+  for (size_t i = 0; i < doc.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(doc[i]);
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') ||
+        (c == 0xEF && (doc.substr(i + 1, 2) == "\xBF\xBE" || doc.substr(i + 1, 2) == "\xBF\xBF")))
+      Malformed("a character XML does not allow", i);
+  }
+}
+
+// At the '&' at `at`: a numeric character reference must name a character XML allows (the
+// parser would write any number it is given, NUL and surrogates included, and wrap round
+// one too large for it). Named references are left to the parser. Returns where to go on.
+size_t CheckReference(std::string_view doc, size_t at) {
+  if (at + 1 >= doc.size() || doc[at + 1] != '#') return at + 1;
+  size_t end = at + 2;
+  while (end < doc.size() && std::isalnum(static_cast<unsigned char>(doc[end]))) ++end;
+  if (end == doc.size() || doc[end] != ';' || !CharRefValue(doc.substr(at + 2, end - at - 2)))
+    Malformed("'" + Quote(doc.substr(at, end - at + (end < doc.size() ? 1 : 0))) +
+                  "' is no reference to a character XML allows",
+              at);
+  return end + 1;
+}
+
+// At the '<' of a tag (not a comment, CDATA section or processing instruction): steps
+// over the tag, checking the references in its attribute values and bounding its
+// attributes. Returns where to go on.
+size_t ScanTag(std::string_view doc, size_t at) {
+  const size_t n = doc.size();
+  size_t i = at + 1;
+  if (i < n && (doc[i] == '/' || doc[i] == '!')) {
+    const size_t gt = doc.find('>', i);
+    return gt == std::string_view::npos ? n : gt + 1;
+  }
+  while (i < n && !IsXmlBlank(doc[i]) && doc[i] != '>' && doc[i] != '/' && doc[i] != '<') ++i;
+  const size_t attrs_from = i;
+  size_t attrs = 0;
+  auto check_bytes = [&] {
+    if (i - attrs_from > kMaxXmlAttributeBytes)
+      throw ESoapRequestError("The request has an element with more than " +
+                              std::to_string(kMaxXmlAttributeBytes) + " bytes of attributes");
+  };
+  while (i < n && doc[i] != '>') {
+    const char c = doc[i];
+    if (c == '<') return i;  // no tag after all; the parser says what is wrong
+    if (c == '"' || c == '\'') {
+      for (++i; i < n && doc[i] != c;) i = doc[i] == '&' ? CheckReference(doc, i) : i + 1;
+      i = std::min(i + 1, n);
+      check_bytes();
       continue;
     }
-    if (++tags > limit) break;
+    if (c == '=' && ++attrs > kMaxXmlAttributes)
+      throw ESoapRequestError("The request has an element with more than " +
+                              std::to_string(kMaxXmlAttributes) + " attributes");
+    ++i;
+    check_bytes();
   }
-  return tags;
+  return std::min(i + 1, n);
+}
+
+// One pass over a request before it is parsed, so that the parser never meets a document
+// that costs far more than its size: at most kMaxXmlElements elements, and per element
+// kMaxXmlAttributes attributes in kMaxXmlAttributeBytes. It also refuses the character
+// references the parser would let through although XML forbids them. Comments, CDATA
+// sections and processing instructions, which hold neither tags nor references, are
+// stepped over whole; an unterminated one ends the pass, as the parser refuses the
+// document anyway. Every byte is looked at a bounded number of times.
+void ScanRequest(std::string_view doc) {
+  size_t tags = 0;
+  size_t i = 0;
+  while (i < doc.size()) {
+    if (doc[i] == '&') {
+      i = CheckReference(doc, i);
+      continue;
+    }
+    if (doc[i] != '<') {
+      ++i;
+      continue;
+    }
+    const std::string_view rest = doc.substr(i);
+    std::string_view open, close;
+    if (rest.starts_with("<!--"))
+      open = "<!--", close = "-->";
+    else if (rest.starts_with("<![CDATA["))
+      open = "<![CDATA[", close = "]]>";
+    else if (rest.starts_with("<?"))
+      open = "<?", close = "?>";
+    if (!open.empty()) {
+      const size_t end = doc.find(close, i + open.size());
+      if (end == std::string_view::npos) return;
+      i = end + close.size();
+      continue;
+    }
+    // Start and end tags both count, so the bound on tags is twice that on elements.
+    if (++tags > 2 * kMaxXmlElements)
+      throw ESoapRequestError("The request has more than " + std::to_string(kMaxXmlElements) +
+                              " elements");
+    i = ScanTag(doc, i);
+  }
 }
 
 void CheckDepth(pugi::xml_node root) {
@@ -116,20 +247,52 @@ void CheckDepth(pugi::xml_node root) {
   }
 }
 
-// Follows an SOAP-encoding reference (href="#id") to the element it names.
-pugi::xml_node Dereference(pugi::xml_node element, pugi::xml_node body) {
+// The elements of a subtree by their SOAP-encoding id (the first in document order for
+// each id), gathered on the first reference into the subtree: following any number of
+// references then costs one walk over it.
+class TIdIndex {
+ public:
+  explicit TIdIndex(pugi::xml_node top) : top_(top) {}
+
+  pugi::xml_node Find(std::string_view id) {
+    if (!built_) Build();
+    const auto it = ids_.find(id);
+    return it == ids_.end() ? pugi::xml_node() : it->second;
+  }
+
+ private:
+  void Build() {
+    built_ = true;
+    for (pugi::xml_node n = top_.first_child(); n;) {
+      if (n.type() == pugi::node_element) {
+        const std::string_view id = n.attribute("id").value();
+        if (!id.empty()) ids_.emplace(id, n);
+      }
+      if (n.first_child()) {
+        n = n.first_child();
+        continue;
+      }
+      while (n != top_ && !n.next_sibling()) n = n.parent();
+      if (n == top_) break;
+      n = n.next_sibling();
+    }
+  }
+
+  pugi::xml_node top_;
+  bool built_ = false;
+  std::map<std::string_view, pugi::xml_node> ids_;
+};
+
+// Follows an SOAP-encoding reference (href="#id") to the element it names: in `near`
+// first, then anywhere in the document.
+pugi::xml_node Dereference(pugi::xml_node element, TIdIndex& near, TIdIndex& document) {
   for (int hops = 0; hops < 8; ++hops) {
     pugi::xml_attribute href = element.attribute("href");
     if (!href || href.value()[0] != '#') return element;
-    const char* id = href.value() + 1;
-    pugi::xml_node target = body.find_node([id](pugi::xml_node n) {
-      return n.type() == pugi::node_element && std::strcmp(n.attribute("id").value(), id) == 0;
-    });
-    if (!target)
-      target = element.root().find_node([id](pugi::xml_node n) {
-        return n.type() == pugi::node_element && std::strcmp(n.attribute("id").value(), id) == 0;
-      });
-    if (!target) throw ESoapRequestError("Reference '" + std::string(href.value()) + "' not found");
+    const std::string_view id = href.value() + 1;
+    pugi::xml_node target = near.Find(id);
+    if (!target) target = document.Find(id);
+    if (!target) throw ESoapRequestError("Reference '" + Quote(href.value()) + "' not found");
     element = target;
   }
   throw ESoapRequestError("Too many chained references");
@@ -143,39 +306,43 @@ std::string TextOf(pugi::xml_node element) {
 }
 
 // The header block is meant for this server: it names no actor, or the next node.
-bool AddressedToUs(pugi::xml_node block) {
-  const pugi::xml_attribute actor = FindAttr(block, kSoapEnvNs, "actor");
+bool AddressedToUs(pugi::xml_node block, const TNsScope& scope) {
+  const pugi::xml_attribute actor = FindAttr(block, scope, kSoapEnvNs, "actor");
   if (!actor) return true;
   const std::string_view a = TrimXmlSpace(actor.value());
   return a.empty() || a == kNextActor;
 }
 
-bool MustUnderstand(pugi::xml_node block) {
-  const std::string_view v = TrimXmlSpace(FindAttr(block, kSoapEnvNs, "mustUnderstand").value());
+bool MustUnderstand(pugi::xml_node block, const TNsScope& scope) {
+  const std::string_view v =
+      TrimXmlSpace(FindAttr(block, scope, kSoapEnvNs, "mustUnderstand").value());
   return v == "1" || v == "true";
 }
 
 // Reads the session header. Any other block that the caller marks mustUnderstand is
 // refused, as SOAP requires, rather than silently ignored.
-std::optional<std::string> ReadHeader(pugi::xml_node header) {
+std::optional<std::string> ReadHeader(pugi::xml_node header, const TNsScope& header_scope,
+                                      TIdIndex& document_ids) {
   std::optional<std::string> cookie;
+  TIdIndex header_ids(header);
   for (pugi::xml_node h : header.children()) {
     if (h.type() != pugi::node_element) continue;
-    const std::string_view ns = NamespaceOf(h);
+    const TNsScope scope(h, &header_scope);
+    const std::string_view ns = scope.NamespaceOf(h);
     if (LocalName(h.name()) == "TCookieSOAPHeader" && (ns.empty() || ns == kCookieHeaderNs)) {
       if (cookie) continue;
-      const pugi::xml_node block = Dereference(h, header);
+      const pugi::xml_node block = Dereference(h, header_ids, document_ids);
       cookie.emplace();
       for (pugi::xml_node c : block.children())
         if (c.type() == pugi::node_element && LocalName(c.name()) == "Cookie") {
-          *cookie = TextOf(Dereference(c, header));
+          *cookie = TextOf(Dereference(c, header_ids, document_ids));
           break;
         }
       continue;
     }
-    if (AddressedToUs(h) && MustUnderstand(h))
-      throw ESoapRequestError("Header " + std::string(LocalName(h.name())) + " of namespace '" +
-                                  std::string(ns) + "' is not understood",
+    if (AddressedToUs(h, scope) && MustUnderstand(h, scope))
+      throw ESoapRequestError("Header " + Quote(LocalName(h.name())) + " of namespace '" +
+                                  Quote(ns) + "' is not understood",
                               "MustUnderstand");
   }
   return cookie;
@@ -191,8 +358,9 @@ std::string_view ActionNamespace(std::string_view action) {
 }
 
 bool IsNil(pugi::xml_node element) {
-  pugi::xml_attribute nil = FindAttr(element, kXsiNs, "nil");
-  if (!nil) nil = FindAttr(element, "http://www.w3.org/1999/XMLSchema-instance", "null");
+  const TNsScope scope(element);
+  pugi::xml_attribute nil = FindAttr(element, scope, kXsiNs, "nil");
+  if (!nil) nil = FindAttr(element, scope, "http://www.w3.org/1999/XMLSchema-instance", "null");
   if (!nil) return false;
   std::string_view v = TrimXmlSpace(nil.value());
   return v == "true" || v == "1";
@@ -220,14 +388,15 @@ TParamValue ReadParam(const TParamDef& p, const std::string& text) {
       v = std::strtoll(tmp.c_str(), &end, 10);
       if (tmp.empty() || *end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX ||
           std::isspace(static_cast<unsigned char>(tmp[0])))
-        throw ESoapRequestError("Parameter " + p.name + ": " + Msg(msg::ecInvalidInteger, {text}));
+        throw ESoapRequestError("Parameter " + p.name + ": " +
+                                Msg(msg::ecInvalidInteger, {Quote(text)}));
       return static_cast<int32_t>(v);
     }
     case TParamType::Boolean: {
       const std::string_view t = TrimXmlSpace(text);
       if (t == "true" || t == "1") return true;
       if (t == "false" || t == "0") return false;
-      throw ESoapRequestError("Parameter " + p.name + ": '" + text +
+      throw ESoapRequestError("Parameter " + p.name + ": '" + Quote(text) +
                               "' is not a valid boolean value");
     }
   }
@@ -264,6 +433,21 @@ constexpr std::string_view kEnvelopeTail = "</SOAP-ENV:Body></SOAP-ENV:Envelope>
 }  // namespace
 
 void AppendXmlText(std::string* out, std::string_view text) {
+  if (size_t bad = FindInvalidUtf8(text); bad != std::string_view::npos) {
+    // Text that is not UTF-8 (a database value, a message quoting bytes it was given)
+    // must not make the answer unreadable: each byte that starts no well-formed sequence
+    // becomes U+FFFD. Each search starts past the byte the previous one found.
+    std::string mended;
+    mended.reserve(text.size() + 16);
+    size_t from = 0;
+    do {
+      mended.append(text.substr(from, bad)).append("\xEF\xBF\xBD");
+      from += bad + 1;
+      bad = FindInvalidUtf8(text.substr(from));
+    } while (bad != std::string_view::npos);
+    mended.append(text.substr(from));
+    return AppendXmlText(out, mended);
+  }
   out->reserve(out->size() + text.size() + 16);
   size_t run = 0;
   auto flush = [&](size_t i) {
@@ -312,10 +496,8 @@ void AppendXmlText(std::string* out, std::string_view text) {
 TSoapCall ParseSoapCall(const TInvRegistry& registry, std::string_view body,
                         std::string_view path_interface, std::string_view soap_action) {
   if (!IsValidUtf8(body)) throw ESoapRequestError("The request is not valid UTF-8");
-  // Start and end tags both count, so the bound on tags is twice that on elements.
-  if (CountTags(body, 2 * kMaxXmlElements) > 2 * kMaxXmlElements)
-    throw ESoapRequestError("The request has more than " + std::to_string(kMaxXmlElements) +
-                            " elements");
+  CheckRawChars(body);
+  ScanRequest(body);
   pugi::xml_document doc;
   const pugi::xml_parse_result parsed = doc.load_buffer(
       body.data(), body.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
@@ -329,7 +511,8 @@ TSoapCall ParseSoapCall(const TInvRegistry& registry, std::string_view body,
   CheckDepth(envelope);
   if (!envelope || LocalName(envelope.name()) != "Envelope")
     throw ESoapRequestError("The request is not a SOAP envelope");
-  const std::string_view env_ns = NamespaceOf(envelope);
+  const TNsScope envelope_scope(envelope);
+  const std::string_view env_ns = envelope_scope.NamespaceOf(envelope);
   if (env_ns == kSoap12EnvNs)
     throw ESoapRequestError("Only SOAP 1.1 envelopes are served", "VersionMismatch");
   if (env_ns != kSoapEnvNs)
@@ -338,17 +521,19 @@ TSoapCall ParseSoapCall(const TInvRegistry& registry, std::string_view body,
   pugi::xml_node header, soap_body;
   for (pugi::xml_node c : envelope.children()) {
     if (c.type() != pugi::node_element) continue;
-    if (!header && !soap_body && Is(c, kSoapEnvNs, "Header"))
+    const TNsScope scope(c, &envelope_scope);
+    if (!header && !soap_body && Is(c, scope, kSoapEnvNs, "Header"))
       header = c;
-    else if (!soap_body && Is(c, kSoapEnvNs, "Body"))
+    else if (!soap_body && Is(c, scope, kSoapEnvNs, "Body"))
       soap_body = c;
   }
   if (!soap_body) throw ESoapRequestError("The SOAP envelope has no Body");
 
+  const TNsScope body_scope(soap_body, &envelope_scope);
   pugi::xml_node op_element;
   for (pugi::xml_node c : soap_body.children()) {
     if (c.type() != pugi::node_element) continue;
-    pugi::xml_attribute root = FindAttr(c, kSoapEncNs, "root");
+    pugi::xml_attribute root = FindAttr(c, TNsScope(c, &body_scope), kSoapEncNs, "root");
     if (root && TrimXmlSpace(root.value()) == "0") continue;
     op_element = c;
     break;
@@ -356,29 +541,30 @@ TSoapCall ParseSoapCall(const TInvRegistry& registry, std::string_view body,
   if (!op_element) throw ESoapRequestError("The SOAP Body names no operation");
 
   TSoapCall call;
-  if (header) call.cookie = ReadHeader(header);
+  TIdIndex document_ids(doc);
+  if (header) call.cookie = ReadHeader(header, TNsScope(header, &envelope_scope), document_ids);
 
   // An operation in a foreign namespace is refused. Unqualified ones, and those in the
   // WSDL's target namespace (node soap qualifies RPC calls with it instead of the
   // binding's namespace), take the interface from the SOAP action, else the address.
-  const std::string_view op_ns = NamespaceOf(op_element);
+  const std::string_view op_ns = TNsScope(op_element, &body_scope).NamespaceOf(op_element);
   call.intf = registry.FindByNamespace(op_ns);
   if (!call.intf && (op_ns.empty() || op_ns == kWsdlTargetNs)) {
     call.intf = registry.FindByNamespace(ActionNamespace(soap_action));
     if (!call.intf && !path_interface.empty()) call.intf = registry.FindByName(path_interface);
   }
   if (!call.intf)
-    throw ESoapRequestError("No interface is published under the namespace '" + std::string(op_ns) +
-                            "'");
+    throw ESoapRequestError("No interface is published under the namespace '" + Quote(op_ns) + "'");
   const std::string_view op_name = LocalName(op_element.name());
   call.op = call.intf->FindOperation(op_name);
   if (!call.op)
     throw ESoapRequestError("Interface " + call.intf->name + " has no operation '" +
-                            std::string(op_name) + "'");
+                            Quote(op_name) + "'");
 
+  TIdIndex body_ids(soap_body);
   for (const TParamDef& p : call.op->params) {
     pugi::xml_node e = FindParamElement(op_element, p.name);
-    if (e) e = Dereference(e, soap_body);
+    if (e) e = Dereference(e, body_ids, document_ids);
     if (!e || IsNil(e)) {
       if (p.kind == TParamKind::Var || (e && p.type == TParamType::String)) {
         call.args.push_back(p.type == TParamType::String    ? TParamValue(std::string())

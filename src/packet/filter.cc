@@ -430,7 +430,7 @@ bool TFilterExpr::Matches(const std::vector<TValue>& row) const {
 
 bool TFilterExpr::Eval(int index, const std::vector<TValue>& row) const {
   const TNode& node = nodes_[index];
-  static const TValue kNull;
+  static const TValue kNull{};
   auto value = [&](const TOperand& op) -> const TValue& {
     if (!op.is_field) return op.literal;
     return op.field >= 0 && static_cast<size_t>(op.field) < row.size() ? row[op.field] : kNull;

@@ -7,7 +7,7 @@
 namespace zoras {
 namespace {
 
-const TValue kNullValue;
+const TValue kNullValue{};
 
 }  // namespace
 

@@ -7,11 +7,14 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 
 #include "base/ascii.h"
 #include "base/errors.h"
 #include "base/messages.h"
 #include "base/utf8.h"
+#include "base/xml_chars.h"
 #include "packet/base64.h"
 
 namespace zoras {
@@ -74,14 +77,11 @@ bool DecodeReferences(std::string_view raw, std::string* out) {
       *out += '\'';
     } else if (ref == "quot") {
       *out += '"';
-    } else if (ref.size() >= 2 && ref[0] == '#') {
-      const bool hex = ref[1] == 'x';
-      const std::string_view digits = ref.substr(hex ? 2 : 1);
-      uint32_t cp = 0;
-      auto r = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
-      if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size() ||
-          !AppendUtf8(cp, out))
-        return false;
+    } else if (ref.starts_with('#')) {
+      // A reference to a character XML does not allow (NUL, a control character, a
+      // surrogate, past U+10FFFF) makes the value as malformed as a raw '<' does.
+      const std::optional<uint32_t> cp = CharRefValue(ref.substr(1));
+      if (!cp || !AppendUtf8(*cp, out)) return false;
     } else {
       return false;
     }
@@ -262,7 +262,8 @@ class TReader {
   void ReadFields(pugi::xml_node fields) {
     size_t index = 0;
     for (pugi::xml_node f = fields.child("FIELD"); f; f = f.next_sibling("FIELD")) {
-      ++index;
+      if (++index > kMaxPacketFields)
+        throw EZoras(Msg(msg::ecPacketTooManyFields, {std::to_string(kMaxPacketFields)}));
       TFieldDef def;
       def.name = FieldAttr(f, "attrname", std::to_string(index));
       if (def.name.empty()) throw EZoras(Msg(msg::ecPacketFieldNoName, {std::to_string(index)}));
@@ -275,27 +276,30 @@ class TReader {
       def.readonly = EqualsIgnoreCase(FieldAttr(f, "readonly", def.name), "true");
       table_.AddField(std::move(def));
     }
-    for (const TFieldDef& def : table_.FieldDefs()) names_.push_back(def.name.c_str());
+    for (const TFieldDef& def : table_.FieldDefs()) {
+      columns_.emplace(def.name, names_.size());
+      names_.push_back(def.name.c_str());
+    }
   }
 
   // The column of a row attribute. Writers put the attributes in column order, so the
-  // column after the previous one is tried first.
+  // column after the previous one is tried first; else a lookup by name, so that rows of
+  // attributes out of order or of no column cost no scan over every column each.
   int ColumnOf(const char* name, size_t* next) const {
     const size_t n = names_.size();
     if (*next < n && std::strcmp(names_[*next], name) == 0) return static_cast<int>((*next)++);
-    for (size_t i = 0; i < n; ++i) {
-      if (std::strcmp(names_[i], name) == 0) {
-        *next = i + 1;
-        return static_cast<int>(i);
-      }
-    }
-    return -1;
+    const auto it = columns_.find(name);
+    if (it == columns_.end()) return -1;
+    *next = it->second + 1;
+    return static_cast<int>(it->second);
   }
 
   void ReadRows(pugi::xml_node rowdata) {
     if (!rowdata) return;
     size_t count = 0;
     for (pugi::xml_node r = rowdata.child("ROW"); r; r = r.next_sibling("ROW")) ++count;
+    if (count > kMaxPacketValues / std::max<size_t>(table_.FieldCount(), 1))
+      throw EZoras(Msg(msg::ecPacketTooManyValues, {std::to_string(kMaxPacketValues)}));
     table_.ReserveRows(count);
     const std::vector<TFieldDef>& defs = table_.FieldDefs();
     size_t row_number = 0;
@@ -427,6 +431,7 @@ class TReader {
   pugi::xml_document doc_;
   TMemTable table_;
   std::vector<const char*> names_;  // column names, for the row attribute lookup
+  std::unordered_map<std::string_view, size_t> columns_;  // column index by name
   std::string scratch_;
 };
 

@@ -10,6 +10,7 @@
 
 #include "base/clock.h"
 #include "host/boot_settings.h"
+#include "host/limits.h"
 
 namespace zoras {
 namespace {
@@ -86,6 +87,50 @@ TEST_F(DebugLogTest, WritesErrorEntryWithMaskedBody) {
             "05.03.2008 14:02:11 Bad request\r\n"
             "05.03.2008 14:02:11 TWSWBBridge.DoCommandGet RequestInfo:\r\n"
             "<Login>\n<APassword xsi:type=\"xsd:string\">*****</APassword>\n</Login>\r\n");
+}
+
+// Every failed request appended its whole body, up to the largest body the server takes.
+// Only the first kMaxLoggedBodyBytes are written now, masked as before: a password
+// element that the cut falls into is masked whole, so that not even its start is written.
+TEST_F(DebugLogTest, ErrorEntryWritesOnlyTheStartOfALongBody) {
+  constexpr size_t kCut = kMaxLoggedBodyBytes;
+  const std::string m = "<APassword xsi:type=\"xsd:string\">*****</APassword>";
+  const std::string secret(200'000, 'Q');
+  const std::string password = "<APassword>" + secret + "</APassword>";
+  const struct {
+    const char* name;
+    std::string body;
+    std::string written;  // the body's line or lines
+    size_t left_out;      // 0: no line for it
+  } cases[] = {
+      {"exactly the bound", std::string(kCut, 'x'), std::string(kCut, 'x'), 0},
+      {"one byte more", std::string(kCut + 1, 'x'), std::string(kCut, 'x'), 1},
+      {"sixteen megabytes", std::string(16 << 20, 'x'), std::string(kCut, 'x'), (16 << 20) - kCut},
+      {"a password across the cut", std::string(kCut - 100, 'x') + password + "tail",
+       std::string(kCut - 100, 'x') + m, 4},
+      {"a start tag across the cut", std::string(kCut - 4, 'x') + password + std::string(10, 'y'),
+       std::string(kCut - 4, 'x') + m, 10},
+      {"a password before the cut, another after",
+       "<APassword>QQ</APassword>" + std::string(kCut, 'x') + password,
+       m + std::string(kCut - 25, 'x'), 25 + password.size()},
+      {"a character across the cut", std::string(kCut - 1, 'x') + "\xC4\x8D" + "abc",
+       std::string(kCut - 1, 'x'), 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_ / DebugLogFileName(kMarch5));
+    WriteDebugErrorEntry("Bad request", c.body);
+    std::string expected =
+        "05.03.2008 14:02:11 Bad request\r\n"
+        "05.03.2008 14:02:11 TWSWBBridge.DoCommandGet RequestInfo:\r\n" +
+        c.written + "\r\n";
+    if (c.left_out > 0)
+      expected += "[" + std::to_string(c.left_out) + " more bytes of the request left out]\r\n";
+    const std::string log = Log(kMarch5);
+    EXPECT_EQ(log.size(), expected.size());
+    EXPECT_TRUE(log == expected) << log.substr(log.size() - std::min<size_t>(log.size(), 200));
+    EXPECT_EQ(log.find('Q'), std::string::npos);
+  }
 }
 
 TEST_F(DebugLogTest, EachDayHasItsOwnFile) {

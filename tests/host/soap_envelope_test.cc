@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "host/limits.h"
 #include "security/session_exceptions.h"
+#include "support/xml_char_refs.h"
 
 namespace zoras {
 namespace {
@@ -134,7 +137,7 @@ TEST(SoapEnvelopeParse, BadRequestsAreRefusedWithTheirCode) {
     const char* name;
     std::string body;
     const char* code;
-    const char* message;
+    std::string message;
   } cases[] = {
       {"missing in-param", Envelope("<m:GetOrders><AXMLMPDPResponse/></m:GetOrders>"), "Client",
        "Parameter AXMLDPRequest of GetOrders is missing"},
@@ -178,6 +181,11 @@ TEST(SoapEnvelopeParse, BadRequestsAreRefusedWithTheirCode) {
       {"unterminated", Envelope("<m:GetOrders>"), "Client", "not well-formed XML"},
       {"dangling reference", Envelope("<m:GetOrders><AXMLDPRequest href=\"#nope\"/></m:GetOrders>"),
        "Client", "Reference '#nope' not found"},
+      {"empty reference (no element has the empty id)",
+       Envelope("<m:GetOrders><AXMLDPRequest href=\"#\"/></m:GetOrders><x id=\"\">a</x>"), "Client",
+       "Reference '#' not found"},
+      {"long names are quoted cut", Envelope("<m:" + std::string(100'000, 'X') + "/>"), "Client",
+       "has no operation '" + std::string(256, 'X') + "...'"},
       {"circular references",
        Envelope("<m:GetOrders><AXMLDPRequest href=\"#a\"/></m:GetOrders>"
                 "<x id=\"a\" href=\"#b\"/><x id=\"b\" href=\"#a\"/>"),
@@ -194,6 +202,175 @@ TEST(SoapEnvelopeParse, BadRequestsAreRefusedWithTheirCode) {
       EXPECT_EQ(e.Code(), c.code);
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
+  }
+}
+
+// The parser would write NUL, surrogates and wrapped-round numbers into the call's text
+// ("ana&#0;x" read as "ana"); XML makes every such document malformed.
+TEST(SoapEnvelopeParse, ReferencesToCharactersXmlForbidsAreMalformed) {
+  for (const testing::TCharRefCase& c : testing::kCharRefCases) {
+    SCOPED_TRACE(c.ref);
+    const std::string in_text = Envelope("<m:GetOrders><AXMLDPRequest>a" + std::string(c.ref) +
+                                         "b</AXMLDPRequest></m:GetOrders>");
+    const std::string in_attribute =
+        Envelope("<m:GetOrders><AXMLDPRequest note=\"a" + std::string(c.ref) +
+                 "b\">t</AXMLDPRequest></m:GetOrders>");
+    for (const std::string& body : {in_text, in_attribute}) {
+      try {
+        const TSoapCall call = ParseSoapCall(Registry(), body, "");
+        ASSERT_NE(c.utf8, nullptr) << "accepted";
+        if (&body == &in_text) {
+          EXPECT_EQ(Args(call)[0], "a" + std::string(c.utf8) + "b");
+        }
+      } catch (const ESoapRequestError& e) {
+        EXPECT_EQ(c.utf8, nullptr) << e.what();
+        EXPECT_EQ(e.Code(), "Client");
+        EXPECT_NE(std::string(e.what()).find("The request is not well-formed XML"),
+                  std::string::npos)
+            << e.what();
+      }
+    }
+  }
+  // Where the text is no reference, nothing is refused.
+  const TSoapCall literal = ParseSoapCall(
+      Registry(),
+      Envelope("<m:GetOrders><AXMLDPRequest><![CDATA[&#0;]]><!-- &#0; --><?pi &#0;?>&amp;#0;"
+               "</AXMLDPRequest></m:GetOrders>"),
+      "");
+  EXPECT_EQ(Args(literal)[0], "&#0;&#0;");
+}
+
+// Written as they are, the characters XML forbids are refused as well.
+TEST(SoapEnvelopeParse, RawCharactersXmlForbidsAreMalformed) {
+  for (const std::string& bad : {std::string("\x01"), std::string("\x08"), std::string("\x1F"),
+                                 std::string("\xEF\xBF\xBE"), std::string("\xEF\xBF\xBF")}) {
+    for (const std::string& body :
+         {Envelope("<m:GetOrders><AXMLDPRequest>a" + bad + "b</AXMLDPRequest></m:GetOrders>"),
+          Envelope("<m:GetOrders><AXMLDPRequest><!--" + bad +
+                   "-->a</AXMLDPRequest>"
+                   "</m:GetOrders>")}) {
+      try {
+        ParseSoapCall(Registry(), body, "");
+        ADD_FAILURE() << "accepted " << body;
+      } catch (const ESoapRequestError& e) {
+        EXPECT_EQ(e.Code(), "Client");
+        EXPECT_NE(std::string(e.what()).find("a character XML does not allow"), std::string::npos)
+            << e.what();
+      }
+    }
+  }
+  // Tab, CR, LF and the last characters below U+FFFE pass.
+  EXPECT_EQ(Args(ParseSoapCall(Registry(),
+                               Envelope("<m:GetOrders><AXMLDPRequest>\t\n\xEF\xBF\xBD"
+                                        "</AXMLDPRequest></m:GetOrders>"),
+                               ""))[0],
+            "\t\n\xEF\xBF\xBD");
+}
+
+// The parser keeps every attribute; namespace lookups look at each one. Both are
+// bounded per element, like the elements per document.
+TEST(SoapEnvelopeParse, AttributesPerElementAreBounded) {
+  auto call_with = [](const std::string& attributes) {
+    return Envelope("<m:GetOrders" + attributes +
+                    "><AXMLDPRequest>a</AXMLDPRequest></m:GetOrders>");
+  };
+  auto attributes = [](size_t n, const std::string& value) {
+    std::string a;
+    for (size_t i = 0; i < n; ++i) a += " p" + std::to_string(i) + ":root=\"" + value + "\"";
+    return a;
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* refused;  // nullptr: accepted
+  } cases[] = {
+      {"as many as allowed", call_with(attributes(kMaxXmlAttributes, "1")), nullptr},
+      {"one more", call_with(attributes(kMaxXmlAttributes + 1, "1")), "more than 64 attributes"},
+      {"a hundred thousand", call_with(attributes(100'000, "1")), "more than 64 attributes"},
+      {"'=' in values counts no attribute", call_with(attributes(kMaxXmlAttributes, "a=b=c")),
+       nullptr},
+      {"'>' in a value ends no tag", call_with(" a=\">\"" + attributes(kMaxXmlAttributes, "1")),
+       "more than 64 attributes"},
+      {"bytes as many as allowed",
+       call_with(" a=\"" + std::string(kMaxXmlAttributeBytes - 5, 'x') + "\""), nullptr},
+      {"one byte more", call_with(" a=\"" + std::string(kMaxXmlAttributeBytes - 4, 'x') + "\""),
+       "more than 16384 bytes of attributes"},
+      {"one long value", call_with(" a=\"" + std::string(4'000'000, 'x') + "\""),
+       "more than 16384 bytes of attributes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      ParseSoapCall(Registry(), c.body, "");
+      EXPECT_EQ(c.refused, nullptr) << "accepted";
+    } catch (const ESoapRequestError& e) {
+      ASSERT_NE(c.refused, nullptr) << e.what();
+      EXPECT_EQ(e.Code(), "Client");
+      EXPECT_NE(std::string(e.what()).find(c.refused), std::string::npos) << e.what();
+    }
+  }
+}
+
+// Bodies of a few megabytes that took minutes while a pass over them was quadratic (a
+// rescan at each unterminated comment, a walk over every ancestor's attributes per
+// prefix, a search of the document per reference). Linear passes read each in moments;
+// the bound is generous so that a slow machine never fails it, while a quadratic pass
+// would still be far past it.
+TEST(SoapEnvelopeParse, EveryPassStaysLinearOnHostileBodies) {
+  auto repeat = [](const std::string& piece, size_t bytes) {
+    std::string s;
+    s.reserve(bytes + piece.size());
+    while (s.size() < bytes) s += piece;
+    return s;
+  };
+  constexpr size_t kMB = 1024 * 1024;
+  std::string undeclared;  // as many undeclared prefixes as leave room for three attributes
+  for (size_t i = 3; i < kMaxXmlAttributes; ++i)
+    undeclared += " p" + std::to_string(i) + ":%s=\"x\"";
+  auto with = [&](const std::string& local) {
+    std::string a = undeclared;
+    for (size_t at; (at = a.find("%s")) != std::string::npos;) a.replace(at, 2, local);
+    return a;
+  };
+  std::string multirefs;
+  for (int i = 0; i < 9'000; ++i)
+    multirefs += "<multiRef id=\"r" + std::to_string(i) + "\"" + with("root") +
+                 " SOAP-ENC:root=\"0\">v" + std::to_string(i) + "</multiRef>";
+  struct Case {
+    const char* name;
+    std::string body;
+    bool accepted;
+  } cases[] = {
+      {"unterminated comments", repeat("<!--]", 4 * kMB), false},
+      {"unterminated CDATA sections", repeat("<![CDATA[", 4 * kMB), false},
+      {"unterminated processing instructions", repeat("<?", 4 * kMB), false},
+      {"comment openers inside one comment", "<!--" + repeat("<!--", 4 * kMB) + "-->", false},
+      {"a reference of leading zeros",
+       Envelope("<m:GetOrders><AXMLDPRequest>&#x" + std::string(4 * kMB, '0') +
+                "41;</AXMLDPRequest></m:GetOrders>"),
+       true},
+      {"header blocks with undeclared actor prefixes",
+       Envelope("<m:Logout/>", repeat("<w:T xmlns:w=\"urn:w\"" + with("actor") + "/>", 3 * kMB)),
+       true},
+      {"multiRef elements with undeclared root prefixes",
+       Envelope(multirefs + "<m:GetOrders><AXMLDPRequest href=\"#r8990\"/>"
+                            "<AXMLMPDPResponse href=\"#r8991\"/></m:GetOrders>"),
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      ParseSoapCall(Registry(), c.body, "");
+      EXPECT_TRUE(c.accepted);
+    } catch (const ESoapRequestError& e) {
+      EXPECT_FALSE(c.accepted) << e.what();
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(10)) << c.body.size() << " bytes";
+    std::printf("%s: %zu bytes in %lld ms\n", c.name, c.body.size(),
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
   }
 }
 
@@ -379,6 +556,23 @@ TEST(SoapEnvelopeWrite, FaultTexts) {
             std::string::npos);
 }
 
+// A fault quoted the bytes of a request (a user name decoded from "&#xD800;") or of a
+// database value as they were, and the answer was no UTF-8, so no XML either.
+TEST(SoapEnvelopeWrite, FaultIsValidXmlWhateverItsTextHolds) {
+  const std::string text("ana\xED\xA0\x80\x01\xFF\xEF\xBF\xBF");
+  const std::string fault = WriteSoapFault(EZoras(text));
+  EXPECT_TRUE(IsValidUtf8(fault));
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(fault.c_str())) << fault;
+  std::string expected = "ana";
+  for (int i = 0; i < 6; ++i) expected += "\xEF\xBF\xBD";
+  EXPECT_EQ(std::string(doc.first_child()
+                            .child("SOAP-ENV:Body")
+                            .child("SOAP-ENV:Fault")
+                            .child_value("faultstring")),
+            expected);
+}
+
 // Whatever a result holds, a conforming XML parser must read back the same text, or the
 // closest text XML can carry.
 TEST(SoapEnvelopeWrite, XmlTextRoundTripsThroughAParser) {
@@ -396,6 +590,14 @@ TEST(SoapEnvelopeWrite, XmlTextRoundTripsThroughAParser) {
        "bel\xEF\xBF\xBD"
        "esc\xEF\xBF\xBD"},
       {"\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      // Bytes that are no UTF-8: each that starts no well-formed sequence is one U+FFFD.
+      {"s\xED\xA0\x80"
+       "e",
+       "s\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+       "e"},
+      {"\xFF<\xC0\xAF&\xF4\x90\x80\x80 end\xC4",
+       "\xEF\xBF\xBD<\xEF\xBF\xBD\xEF\xBF\xBD&\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD end"
+       "\xEF\xBF\xBD"},
   };
   for (const Case& c : cases) {
     std::string xml = "<r>";
