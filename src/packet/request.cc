@@ -17,7 +17,8 @@ bool IsDateType(TFieldType type) {
 bool TryParseIsoDate(std::string_view text, TDateTime* out) {
   if (text.size() < 10 || text[4] != '-' || text[7] != '-') return false;
   int64_t y = 0, m = 0, d = 0;
-  if (!regional::TryParseInt(text.substr(0, 4), &y) || !regional::TryParseInt(text.substr(5, 2), &m) ||
+  if (!regional::TryParseInt(text.substr(0, 4), &y) ||
+      !regional::TryParseInt(text.substr(5, 2), &m) ||
       !regional::TryParseInt(text.substr(8, 2), &d))
     return false;
   for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})

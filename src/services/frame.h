@@ -38,10 +38,10 @@ using TOperationWork = void (*)(TOperationScope&);
 
 // How the frame runs an operation's work on the database.
 enum class TTransaction {
-  kNone,           // every statement commits on its own (reads, not-yet-built operations)
-  kOne,            // one transaction: any failure, a refusal included, leaves nothing
-  kKeepRefusals,   // one transaction that a login or password rule's refusal (ERefusal)
-                   // commits, so the wrong password it counted stays counted
+  kNone,          // every statement commits on its own (reads, not-yet-built operations)
+  kOne,           // one transaction: any failure, a refusal included, leaves nothing
+  kKeepRefusals,  // one transaction that a login or password rule's refusal (ERefusal)
+                  // commits, so the wrong password it counted stays counted
 };
 
 inline constexpr bool kSessionCheck = true;
@@ -51,10 +51,10 @@ inline constexpr bool kNoLog = false;
 
 // One row of a service's operation table.
 struct TOperation {
-  std::string_view name;      // as the interface declares it
-  TOperationWork work;        // NotImplementedWork until the operation is built
-  bool session_check;         // every operation but Login (and the notice) checks it
-  bool log_received;          // writes the "SOAP Request received" line
+  std::string_view name;  // as the interface declares it
+  TOperationWork work;    // NotImplementedWork until the operation is built
+  bool session_check;     // every operation but Login (and the notice) checks it
+  bool log_received;      // writes the "SOAP Request received" line
   TTransaction transaction;
   std::string_view log_name = {};  // the name in log lines when it differs ("LogIn")
 };

@@ -7,8 +7,8 @@ namespace zoras {
 void LoginWork(TOperationScope& scope) {
   TInvocation& call = scope.Call();
   const std::string& user = call.Str("AUsername");
-  const std::string sid = scope.Session().OpenSession(user, call.Str("APassword"),
-                                                      scope.Service().application);
+  const std::string sid =
+      scope.Session().OpenSession(user, call.Str("APassword"), scope.Service().application);
   TNameValueList row;
   row.Add("SID", sid);
   row.Add("USR", EscapeXmlAttr(user));

@@ -15,12 +15,10 @@ void ChangePasswordWork(TOperationScope& scope);
 
 // Their rows, the same in both services' tables. The login and the password change keep
 // the wrong password they counted when their rules refuse.
-inline constexpr TOperation kLoginOperation{"Login",       LoginWork,   kNoSessionCheck,
-                                            kNoLog,        TTransaction::kKeepRefusals,
-                                            "LogIn"};
-inline constexpr TOperation kLogoutOperation{"Logout",     LogoutWork, kSessionCheck,
-                                             kNoLog,       TTransaction::kOne,
-                                             "LogOut"};
+inline constexpr TOperation kLoginOperation{
+    "Login", LoginWork, kNoSessionCheck, kNoLog, TTransaction::kKeepRefusals, "LogIn"};
+inline constexpr TOperation kLogoutOperation{"Logout", LogoutWork,         kSessionCheck,
+                                             kNoLog,   TTransaction::kOne, "LogOut"};
 inline constexpr TOperation kChangePasswordOperation{
     "ChangePassword", ChangePasswordWork, kSessionCheck, kLogReceived, TTransaction::kKeepRefusals};
 

@@ -21,15 +21,13 @@ class FrameTest : public TServiceTest {
 
 TEST_P(FrameTest, BranchSessionIsRefusedAtHeadquartersAndTheOtherWayRound) {
   const std::string branch = LogIn("ana", "Ana2026!");
-  const TSoapReply hq_login =
-      Hq("Login", {{"AUsername", "centrala"}, {"APassword", "Centrala1"}});
+  const TSoapReply hq_login = Hq("Login", {{"AUsername", "centrala"}, {"APassword", "Centrala1"}});
   ASSERT_FALSE(hq_login.fault) << hq_login.body;
   const std::string hq = testing::Cookie(testing::SidOf(hq_login.Result()), "centrala");
 
   for (const std::string op : {"UnlockOrder", "ChangePassword", "Logout"}) {
-    const TSoapReply r = Hq(op, {{"AIdNetPaket", "1"}, {"ANewPassword", "x"},
-                                 {"AConfirmPassword", "y"}},
-                            branch);
+    const TSoapReply r =
+        Hq(op, {{"AIdNetPaket", "1"}, {"ANewPassword", "x"}, {"AConfirmPassword", "y"}}, branch);
     EXPECT_EQ(r.fault_string, "Potrebna je ponovna prijava !") << op;
     EXPECT_EQ(r.detail_class, "ESessionSecurityException") << op;
   }

@@ -134,11 +134,11 @@ TEST(RequestTest, CopyRequestField) {
 }
 
 TEST(TRequestTest, ReadsTypedFieldsStrictly) {
-  const TRequest r = TRequest::Parse(MakeRowPacket(
-      {"IDPOG", "PAGE", "ZNESEK", "TOCKA", "DAN", "ISO", "CAS", "PRAZNO", "OPIS"}, {},
-      "IDPOG= 12 \r\nPAGE=x\r\nZNESEK=1234,5\r\nTOCKA=0.25\r\nDAN=5.3.2008\r\n"
-      "ISO=2008-03-05\r\nCAS=05.03.2008 14:02:11\r\nPRAZNO=\r\nOPIS=a &amp; b",
-      "", ""));
+  const TRequest r = TRequest::Parse(
+      MakeRowPacket({"IDPOG", "PAGE", "ZNESEK", "TOCKA", "DAN", "ISO", "CAS", "PRAZNO", "OPIS"}, {},
+                    "IDPOG= 12 \r\nPAGE=x\r\nZNESEK=1234,5\r\nTOCKA=0.25\r\nDAN=5.3.2008\r\n"
+                    "ISO=2008-03-05\r\nCAS=05.03.2008 14:02:11\r\nPRAZNO=\r\nOPIS=a &amp; b",
+                    "", ""));
   EXPECT_EQ(r.Integer("IDPOG"), 12);
   EXPECT_EQ(r.Integer("PRAZNO"), std::nullopt);
   EXPECT_EQ(ErrorOf([&] { r.Integer("PAGE"); }), "'x' is not a valid integer value");
@@ -159,8 +159,8 @@ TEST(TRequestTest, ReadsTypedFieldsStrictly) {
 }
 
 TEST(TRequestTest, RefusesDatesThatDoNotExist) {
-  for (const std::string text : {"30.2.2024", "2024-02-30", "2024-13-01", "5.3", "05/03/2008",
-                                 "2008-03-05x", "2008-3-5"}) {
+  for (const std::string text :
+       {"30.2.2024", "2024-02-30", "2024-13-01", "5.3", "05/03/2008", "2008-03-05x", "2008-3-5"}) {
     const TRequest r = TRequest::Parse(MakeRowPacket({"DAN"}, {}, "DAN=" + text, "", ""));
     EXPECT_EQ(ErrorOf([&] { r.Date("DAN"); }), "'" + text + "' is not a valid date") << text;
   }
