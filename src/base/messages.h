@@ -251,5 +251,31 @@ inline constexpr TMessage ecStatementTimeout{"ecStatementTimeout",
 inline constexpr TMessage ecStatementCancelled{
     "ecStatementCancelled", "Strežnik se ustavlja, zahteva ni bila izvedena. Poskusite znova."};
 
+// A caller's own query
+inline constexpr TMessage ecQueryNotReadOnly{"ecQueryNotReadOnly",
+                                             "Poizvedba sme samo brati podatke."};
+inline constexpr TMessage ecQueryOneStatement{"ecQueryOneStatement",
+                                              "Poizvedba mora biti en sam stavek."};
+inline constexpr TMessage ecQueryHiddenData{"ecQueryHiddenData",
+                                            "Poizvedba ne sme brati podatkov %s."};
+inline constexpr TMessage ecQueryFunction{"ecQueryFunction",
+                                          "Poizvedba ne sme klicati funkcije %s."};
+inline constexpr TMessage ecQueryResultTooLarge{
+    "ecQueryResultTooLarge", "Rezultat poizvedbe je večji od %s bajtov. Omejite poizvedbo."};
+
+// Clients
+inline constexpr TMessage ecUnknownConsentCode{"ecUnknownConsentCode",
+                                               "Neznana koda soglasja '%s'."};
+inline constexpr TMessage ecValueTooLong{"ecValueTooLong",
+                                         "Vrednost polja %s je predolga (največ %s znakov)."};
+
+// Securities: lists of codes and sort orders that callers pass as SQL text
+inline constexpr TMessage ecBadCodeList{"ecBadCodeList", "Neveljaven seznam šifer: %s"};
+inline constexpr TMessage ecBadSortOrder{"ecBadSortOrder", "Neveljaven vrstni red: %s"};
+// The listing classes of instrument kinds
+inline constexpr TMessage ecTextDelnice{"ecTextDelnice", "Delnice"};
+inline constexpr TMessage ecTextObveznice{"ecTextObveznice", "Obveznice"};
+inline constexpr TMessage ecTextOstalo{"ecTextOstalo", "Ostalo"};
+
 }  // namespace msg
 }  // namespace zoras

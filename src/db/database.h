@@ -69,6 +69,28 @@ class EStatementStopped : public EZoras {
   using EZoras::EZoras;
 };
 
+// What a caller's own query (QueryReadOnly) may do beyond reading: nothing. These say what
+// it may not read, and how long and how large it may be.
+struct TReadOnlyRules {
+  // Tables the statement may not read at all (spelled as in the schema).
+  std::vector<std::string> hidden_tables;
+  // Columns it may not read, as {table, column}. PostgreSQL tells only the tables a plan
+  // reads, so there the column's whole table is refused.
+  std::vector<std::pair<std::string, std::string>> hidden_columns;
+  // The statement's bound; the connection's own bound when that is shorter or this is 0.
+  std::chrono::milliseconds time_bound{0};
+  // The most bytes of values the result may hold; 0 for no limit.
+  size_t max_result_bytes = 0;
+};
+
+// A caller's query refused by TReadOnlyRules before it ran (it writes, alters, holds
+// several statements or reads hidden data) or stopped while reading a result too large.
+// what() is our own text, fit for the caller.
+class EQueryRefused : public EZoras {
+ public:
+  using EZoras::EZoras;
+};
+
 class TDbConnection {
  public:
   virtual ~TDbConnection() = default;
@@ -86,6 +108,15 @@ class TDbConnection {
   // MAX of a column the column's type. A text parameter compared with a date column must
   // be ISO (TypeDateParameters). Throws EDatabaseError.
   virtual TMemTable Query(std::string_view sql, const TSqlParams& params = {}) = 0;
+
+  // Runs a caller's own statement as Query does, without parameters, under `rules`: one
+  // statement, read-only, in a read-only transaction of its own (a savepoint inside an
+  // open one) that is rolled back afterwards, so it changes nothing, not even settings.
+  // Throws EQueryRefused when the statement writes, alters, attaches, changes settings,
+  // holds several statements or reads hidden data (none of it runs), or when its result
+  // grows past the limit (reading stops there); EStatementStopped past the bound;
+  // EDatabaseError when the database finds the text wrong.
+  virtual TMemTable QueryReadOnly(std::string_view sql, const TReadOnlyRules& rules) = 0;
 
   // Runs a statement without a result set; returns the number of rows it changed.
   // Throws EDatabaseError.

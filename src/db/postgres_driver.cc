@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -34,6 +35,37 @@ constexpr size_t kStatementCacheSize = 256;
 
 constexpr const char* kTableNamesSql =
     "SELECT oid, relname FROM pg_catalog.pg_class WHERE oid = ANY($1::oid[])";
+
+// The nodes of a caller's statement's plan (EXPLAIN (VERBOSE, FORMAT JSON) of it, $1),
+// the top one first: each node's type, the relation it reads with its schema, alias and
+// number of columns, the node's own text without its output (conditions, keys: every
+// column they use is named alias.column), and its output list, the entries separated by
+// \x1f.
+constexpr const char* kPlanNodesSql =
+    "WITH RECURSIVE node(plan, top) AS ("
+    " SELECT (CAST($1 AS jsonb) -> 0) -> 'Plan', true"
+    " UNION ALL"
+    " SELECT jsonb_array_elements(plan -> 'Plans'), false FROM node WHERE plan ? 'Plans')"
+    " SELECT plan ->> 'Node Type', COALESCE(plan ->> 'Relation Name', ''),"
+    " COALESCE(plan ->> 'Schema', ''), COALESCE(plan ->> 'Alias', ''),"
+    " CASE WHEN plan ? 'Relation Name' THEN (SELECT COUNT(*) FROM pg_catalog.pg_attribute"
+    "  WHERE attrelid = to_regclass(quote_ident(plan ->> 'Schema') || '.' ||"
+    "   quote_ident(plan ->> 'Relation Name')) AND attnum > 0 AND NOT attisdropped)"
+    "  ELSE 0 END,"
+    " CAST(plan - 'Plans' - 'Output' AS text),"
+    " array_to_string(ARRAY(SELECT jsonb_array_elements_text("
+    "  COALESCE(plan -> 'Output', CAST('[]' AS jsonb)))), chr(31)),"
+    " top"
+    " FROM node";
+// Functions that run a statement given as text, or read a whole table or the server's
+// files, out of the plan's sight: refused by name (each a prefix of the names).
+constexpr std::string_view kOpaqueFunctions[] = {
+    "query_to_xml", "table_to_xml", "schema_to_xml", "database_to_xml",     "cursor_to_xml",
+    "ts_stat",      "dblink",       "pg_read_file",  "pg_read_binary_file", "pg_ls_"};
+// SQLSTATE read_only_sql_transaction: a write refused in a read-only transaction.
+constexpr std::string_view kReadOnlyTransaction = "25006";
+// SQLSTATE syntax_error, which is also how a prepared statement refuses several commands.
+constexpr std::string_view kSyntaxError = "42601";
 
 using Clock = std::chrono::steady_clock;
 // The server stops a statement past its bound itself (statement_timeout); only when its
@@ -80,6 +112,60 @@ std::string DecodeFunctions() {
            ") RETURNS anycompatible LANGUAGE sql IMMUTABLE AS $$" + body + "$$;\n";
   }
   return out;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// True when `text` names `name` as a whole word (not inside a longer identifier, nor
+// after a '.': a column of another relation).
+bool NamesWord(std::string_view text, std::string_view name) {
+  auto ident = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+  };
+  for (size_t p = text.find(name); p != std::string_view::npos; p = text.find(name, p + 1)) {
+    const size_t end = p + name.size();
+    if ((p == 0 || (!ident(text[p - 1]) && text[p - 1] != '.')) &&
+        (end >= text.size() || !ident(text[end])))
+      return true;
+  }
+  return false;
+}
+
+// `text` in lower case without quotes and backslashes, so that "U".gsl reads u.gsl.
+std::string Plain(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (c != '"' && c != '\\') out += c;
+  return Lower(out);
+}
+
+// True when a word of `text` starts with `prefix`.
+bool NamesWordStart(std::string_view text, std::string_view prefix) {
+  for (size_t p = text.find(prefix); p != std::string_view::npos; p = text.find(prefix, p + 1)) {
+    const char c = p == 0 ? ' ' : text[p - 1];
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$')) return true;
+  }
+  return false;
+}
+
+// Whether several statements stand in `sql`: text after a ';'.
+bool SeveralStatements(std::string_view sql) {
+  bool ended = false;
+  for (const TSqlToken& t : LexSql(sql)) {
+    if (!IsSignificant(t)) continue;
+    if (t.text == ";") {
+      ended = true;
+    } else if (ended) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string Trimmed(const char* s) {
@@ -316,10 +402,211 @@ class TPostgresConnection : public TDbConnection {
 
   TMemTable Query(std::string_view sql, const TSqlParams& params) override {
     TParsed* parsed = nullptr;
-    const TResult r = Run(sql, params, &parsed);
+    std::vector<TResult> parts;
+    parts.push_back(Run(sql, params, &parsed));
+    return ToTable(parts, parsed->select);
+  }
+
+  // PostgreSQL itself tells what the statement does: a prepared statement holds one
+  // command, a read-only transaction refuses every write (and rolled back, it keeps no
+  // setting), and the plan names every relation read, through views and subqueries too,
+  // with the columns each scan reads. The statement is prepared unnamed, apart from the
+  // cache.
+  TMemTable QueryReadOnly(std::string_view sql, const TReadOnlyRules& rules) override {
+    std::chrono::milliseconds bound = rules.time_bound;
+    if (bound_.count() > 0 && (bound.count() <= 0 || bound_ < bound)) bound = bound_;
+    const bool own = !InTransaction();
+    Check(Exec(own ? "BEGIN READ ONLY" : "SAVEPOINT zoras_read_only"));
+    struct TUndo {
+      TPostgresConnection* c;
+      bool own;
+      std::chrono::milliseconds bound;
+      ~TUndo() {
+        c->bound_ = bound;
+        try {
+          if (own) {
+            c->Exec("ROLLBACK", true);
+          } else {
+            c->Exec("ROLLBACK TO SAVEPOINT zoras_read_only", true);
+            c->Exec("RELEASE SAVEPOINT zoras_read_only", true);
+          }
+        } catch (...) {
+          // A connection given up stays broken; the pool drops it.
+        }
+      }
+    } undo{this, own, bound_};
+    if (!own) Check(Exec("SET LOCAL transaction_read_only = on"));
+    // A number of ours, not caller text.
+    Check(Exec("SET LOCAL statement_timeout = " + std::to_string(bound.count())));
+    bound_ = bound;
+
+    const std::string text =
+        ToPositional(TranslateSql(sql, TDriverKind::kPostgreSQL), TPlaceholderStyle::kDollar).sql;
+    const TResult prepared =
+        Await([&] { return PQsendPrepare(conn_, "", text.c_str(), 0, nullptr); });
+    if (!prepared.ok() && prepared.state() == kSyntaxError && SeveralStatements(text))
+      throw EQueryRefused(Msg(msg::ecQueryOneStatement));
+    Check(prepared);
+    const TResult described = Await([&] { return PQsendDescribePrepared(conn_, ""); });
+    Check(described);
+    // A command without a result (DDL, SET, a write) is no query.
+    if (PQnfields(described.get()) == 0) throw EQueryRefused(Msg(msg::ecQueryNotReadOnly));
+    CheckPlan(text, rules);
+
+    std::vector<TResult> parts = RunRows(text, rules.max_result_bytes);
+    return ToTable(parts, AnalyzeSelectList(sql));
+  }
+
+ private:
+  // Refuses a plan that writes or reads a hidden relation or column, or a system catalogue
+  // (its statistics keep samples of column values). A column counts as read where a node
+  // names it; a scan that hands on all its table's columns for convenience (a "physical"
+  // output list, also repeated by a Hash or Sort above it) does not count, unless it is
+  // the result itself, for the nodes above name what they use.
+  void CheckPlan(const std::string& text, const TReadOnlyRules& rules) {
+    const std::string explain = "EXPLAIN (VERBOSE, FORMAT JSON) " + text;
+    const TResult plan = Await([&] {
+      return PQsendQueryParams(conn_, explain.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    });
+    Check(plan);
+    if (PQntuples(plan.get()) != 1) throw EQueryRefused(Msg(msg::ecQueryNotReadOnly));
+    const char* values[] = {PQgetvalue(plan.get(), 0, 0)};
+    const TResult nodes = Await([&] {
+      return PQsendQueryParams(conn_, kPlanNodesSql, 1, nullptr, values, nullptr, nullptr, 0);
+    });
+    Check(nodes);
+    struct TScan {
+      std::string table, alias;
+      int64_t columns = 0;
+    };
+    std::vector<TScan> scans;  // of tables with hidden columns
+    int relations = 0;
+    const PGresult* n = nodes.get();
+    for (int row = 0; row < PQntuples(n); ++row) {
+      const std::string_view type = PQgetvalue(n, row, 0);
+      const std::string relation = Lower(PQgetvalue(n, row, 1));
+      const std::string schema = Lower(PQgetvalue(n, row, 2));
+      if (type == "ModifyTable" || type == "LockRows")
+        throw EQueryRefused(Msg(msg::ecQueryNotReadOnly));
+      if (relation.empty()) continue;
+      ++relations;
+      if (schema == "pg_catalog" || schema == "pg_toast" || schema == "information_schema")
+        throw EQueryRefused(Msg(msg::ecQueryHiddenData, {relation}));
+      for (const std::string& table : rules.hidden_tables)
+        if (relation == Lower(table)) throw EQueryRefused(Msg(msg::ecQueryHiddenData, {table}));
+      for (const auto& [table, column] : rules.hidden_columns) {
+        if (relation != Lower(table)) continue;
+        int64_t columns = 0;
+        regional::TryParseInt(PQgetvalue(n, row, 4), &columns);
+        scans.push_back({table, Plain(PQgetvalue(n, row, 3)), columns});
+        break;
+      }
+    }
+    for (int row = 0; row < PQntuples(n); ++row) {
+      const std::string node = Plain(PQgetvalue(n, row, 5)) + "\n" + Plain(PQgetvalue(n, row, 6));
+      for (std::string_view function : kOpaqueFunctions)
+        if (NamesWordStart(node, function))
+          throw EQueryRefused(Msg(msg::ecQueryFunction, {function}));
+    }
+    if (scans.empty()) return;
+    const bool single = relations == 1;
+    // What each node names: its own text and, unless it is a physical list, its output.
+    std::string named;
+    for (int row = 0; row < PQntuples(n); ++row) {
+      named += Plain(PQgetvalue(n, row, 5));
+      named += '\n';
+      std::vector<std::string> output;
+      const std::string_view list = PQgetvalue(n, row, 6);
+      for (size_t p = 0; p <= list.size() && !list.empty();) {
+        const size_t end = std::min(list.find('\x1f', p), list.size());
+        output.push_back(Plain(list.substr(p, end - p)));
+        p = end + 1;
+      }
+      const bool top = std::string_view(PQgetvalue(n, row, 7)) == "t";
+      bool physical = false;
+      for (const TScan& scan : scans) {
+        if (static_cast<int64_t>(output.size()) != scan.columns) continue;
+        const std::string prefix = scan.alias + ".";
+        physical = std::all_of(output.begin(), output.end(), [&](const std::string& entry) {
+          const size_t name = entry.starts_with(prefix) ? prefix.size() : 0;
+          return entry.find_first_of(" ().:,", name) == std::string::npos;
+        });
+        if (physical) break;
+      }
+      if (physical && !top) continue;
+      for (const std::string& entry : output) named += entry + '\n';
+    }
+    for (const TScan& scan : scans) {
+      for (const auto& [table, column] : rules.hidden_columns) {
+        if (Lower(table) != Lower(scan.table)) continue;
+        // A plan of one relation names its columns without the alias.
+        if (NamesWord(named, scan.alias + "." + Lower(column)) ||
+            (single && NamesWord(named, Lower(column))) ||
+            named.find(scan.alias + ".*") != std::string::npos)
+          throw EQueryRefused(Msg(msg::ecQueryHiddenData, {table + "." + column}));
+      }
+    }
+  }
+
+  // Runs `text` (one statement: the extended protocol takes no more) and reads its rows
+  // one by one, so that a result past
+  // `max_bytes` (0: no limit) is stopped, not read: the first part is the last result
+  // (its columns), then one part per row.
+  std::vector<TResult> RunRows(const std::string& text, size_t max_bytes) {
+    {
+      std::lock_guard<std::mutex> lock(send_mutex_);
+      if (cancelled_.load()) throw EStatementStopped(Msg(msg::ecStatementCancelled));
+      if (!PQsendQueryParams(conn_, text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+        Check(TResult());
+      PQsetSingleRowMode(conn_);
+    }
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline =
+        bound_.count() > 0 ? start + bound_ + kAnswerGrace : Clock::time_point::max();
+    std::vector<TResult> parts(1);
+    TResult failed;
+    size_t bytes = 0;
+    bool too_large = false;
+    for (;;) {
+      while (PQisBusy(conn_))
+        if (!WaitForInput(start, deadline)) Check(TResult());
+      TResult r(PQgetResult(conn_));
+      if (r.get() == nullptr) break;
+      if (too_large) continue;
+      if (r.status() == PGRES_SINGLE_TUPLE) {
+        for (int c = 0; c < PQnfields(r.get()); ++c)
+          bytes += static_cast<size_t>(std::max(PQgetlength(r.get(), 0, c), 1));
+        if (max_bytes > 0 && bytes > max_bytes) {
+          // The server stops sending; what it sent is read and dropped.
+          too_large = true;
+          parts.clear();
+          char error[256];
+          if (cancel_ != nullptr) PQcancel(cancel_.get(), error, sizeof error);
+          continue;
+        }
+        parts.push_back(std::move(r));
+      } else if (r.status() == PGRES_TUPLES_OK) {
+        parts.front() = std::move(r);
+      } else if (failed.get() == nullptr) {
+        failed = std::move(r);
+      }
+    }
+    if (too_large)
+      throw EQueryRefused(Msg(msg::ecQueryResultTooLarge, {std::to_string(max_bytes)}));
+    if (failed.get() != nullptr) {
+      if (failed.state() == kReadOnlyTransaction) throw EQueryRefused(Msg(msg::ecQueryNotReadOnly));
+      Check(failed);
+    }
+    if (parts.front().get() == nullptr) Check(TResult());
+    return parts;
+  }
+
+  // The table of a result in parts: the first holds the columns (and maybe rows), the
+  // others more rows of the same columns.
+  TMemTable ToTable(const std::vector<TResult>& parts, const TSelectList& select) {
+    const TResult& r = parts.front();
     const int columns = PQnfields(r.get());
-    const int rows = PQntuples(r.get());
-    const auto& items = parsed->select.item_fields;
+    const auto& items = select.item_fields;
 
     LearnTableNames(r);
     std::vector<TFieldDef> fields(columns);
@@ -339,27 +626,33 @@ class TPostgresConnection : public TDbConnection {
           items[c]->type == TFieldType::kString)
         fields[c].width = items[c]->width;
       const auto table_name = table_names_.find(table);
-      fields[c].name = SpellColumn(PQfname(r.get(), c), parsed->select,
+      fields[c].name = SpellColumn(PQfname(r.get(), c), select,
                                    table_name != table_names_.end() ? table_name->second : "");
     }
     MakeColumnNamesUnique(&fields);
 
+    size_t rows = 0;
+    for (const TResult& part : parts) rows += static_cast<size_t>(PQntuples(part.get()));
     std::vector<std::vector<TValue>> cells(rows, std::vector<TValue>(columns));
     for (int c = 0; c < columns; ++c) {
       TFieldDef& f = fields[c];
       const Oid type = PQftype(r.get(), c);
       const bool measure = f.type == TFieldType::kString && f.width == 0;
       int width = 1, decimals = 0;
-      for (int row = 0; row < rows; ++row) {
-        if (PQgetisnull(r.get(), row, c)) continue;
-        const std::string_view text(PQgetvalue(r.get(), row, c), PQgetlength(r.get(), row, c));
-        try {
-          cells[row][c] = ParseCell(text, type, f);
-        } catch (const EZoras& e) {
-          throw EDatabaseError(Msg(msg::ecColumnValue, {f.name, e.what()}));
+      size_t cell_row = 0;
+      for (const TResult& part : parts) {
+        for (int row = 0; row < PQntuples(part.get()); ++row, ++cell_row) {
+          if (PQgetisnull(part.get(), row, c)) continue;
+          const std::string_view text(PQgetvalue(part.get(), row, c),
+                                      PQgetlength(part.get(), row, c));
+          try {
+            cells[cell_row][c] = ParseCell(text, type, f);
+          } catch (const EZoras& e) {
+            throw EDatabaseError(Msg(msg::ecColumnValue, {f.name, e.what()}));
+          }
+          if (measure) width = std::max(width, Utf8Length(cells[cell_row][c].text()));
+          if (f.decimals < 0) decimals = std::max(decimals, DecimalsOf(text));
         }
-        if (measure) width = std::max(width, Utf8Length(cells[row][c].text()));
-        if (f.decimals < 0) decimals = std::max(decimals, DecimalsOf(text));
       }
       if (measure) f.width = width;
       if (f.decimals < 0) f.decimals = decimals;
@@ -373,6 +666,7 @@ class TPostgresConnection : public TDbConnection {
     return table;
   }
 
+ public:
   int64_t Execute(std::string_view sql, const TSqlParams& params) override {
     TParsed* parsed = nullptr;
     const TResult r = Run(sql, params, &parsed);

@@ -1,5 +1,11 @@
 #include "db/sql_text.h"
 
+#include <algorithm>
+
+#include "base/ascii.h"
+#include "base/errors.h"
+#include "base/messages.h"
+
 namespace zoras {
 namespace {
 
@@ -64,6 +70,55 @@ std::string QuotedCharList(std::string_view text, std::string_view separator) {
     i += n;
   }
   return out;
+}
+
+std::vector<TOrderItem> ParseOrderList(std::string_view order,
+                                       std::span<const std::string_view> columns) {
+  const auto invalid = [order] { return EZoras(Msg(msg::ecBadSortOrder, {order})); };
+  std::vector<TOrderItem> items;
+  for (std::string_view rest = order;;) {
+    const size_t comma = rest.find(',');
+    std::string_view item = TrimBlanks(rest.substr(0, comma));
+    size_t end = 0;
+    while (end < item.size() && !IsBlankChar(item[end])) ++end;
+    std::string_view name = item.substr(0, end);
+    const std::string_view direction = TrimBlanks(item.substr(end));
+    TOrderItem checked;
+    if (EqualsIgnoreCase(direction, "DESC"))
+      checked.descending = true;
+    else if (!direction.empty() && !EqualsIgnoreCase(direction, "ASC"))
+      throw invalid();
+    std::string_view alias;
+    if (const size_t dot = name.find('.'); dot != std::string_view::npos) {
+      alias = name.substr(0, dot);
+      name = name.substr(dot + 1);
+      if (!IsPlainSqlName(alias)) throw invalid();
+    }
+    if (!IsPlainSqlName(name)) throw invalid();
+    std::string_view column = name;
+    if (!columns.empty()) {
+      const auto it = std::find_if(columns.begin(), columns.end(),
+                                   [&](std::string_view c) { return EqualsIgnoreCase(c, name); });
+      if (it == columns.end()) throw invalid();
+      column = *it;
+    }
+    checked.column =
+        alias.empty() ? std::string(column) : std::string(alias) + "." + std::string(column);
+    items.push_back(std::move(checked));
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return items;
+}
+
+std::string OrderListText(const std::vector<TOrderItem>& items) {
+  std::string text;
+  for (const TOrderItem& item : items) {
+    if (!text.empty()) text += ", ";
+    text += item.column;
+    if (item.descending) text += " DESC";
+  }
+  return text;
 }
 
 }  // namespace zoras

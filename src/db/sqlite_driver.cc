@@ -14,6 +14,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "base/ascii.h"
 #include "base/clock.h"
 #include "base/messages.h"
 #include "base/utf8.h"
@@ -360,6 +361,89 @@ class TSqliteConnection : public TDbConnection {
     TStatement& st = Prepare(sql);
     TStatementUse use(&st);
     Bind(st, params);
+    return ReadTable(st, 0);
+  }
+
+  // SQLite itself tells what the statement does: the authorizer sees every action and
+  // every table and column read while it is prepared (through views and subqueries too,
+  // as the real table's column), and sqlite3_stmt_readonly whether it writes. The
+  // statement is prepared apart from the cache, so no other statement meets the rules.
+  TMemTable QueryReadOnly(std::string_view sql, const TReadOnlyRules& rules) override {
+    StartStatement();
+    std::chrono::milliseconds bound = rules.time_bound;
+    if (bound_.count() > 0 && (bound.count() <= 0 || bound_ < bound)) bound = bound_;
+    const std::chrono::milliseconds own_bound = bound_;
+    bound_ = bound;
+    deadline_ = Clock::now() + (bound_.count() > 0 ? bound_ : kBusyTimeout);
+    struct TRestore {
+      TSqliteConnection* c;
+      std::chrono::milliseconds bound;
+      ~TRestore() {
+        c->bound_ = bound;
+        sqlite3_set_authorizer(c->db_, nullptr, nullptr);
+      }
+    } restore{this, own_bound};
+
+    TAuthorization auth{&rules, {}};
+    sqlite3_set_authorizer(db_, Authorize, &auth);
+    TStatement st;
+    try {
+      st = PrepareNew(sql, true, true);
+    } catch (const EDatabaseError&) {
+      if (!auth.refusal.empty()) throw EQueryRefused(auth.refusal);
+      throw;
+    }
+    struct TFinalize {
+      sqlite3_stmt* stmt;
+      ~TFinalize() { sqlite3_finalize(stmt); }
+    } finalize{st.stmt};
+    if (!auth.refusal.empty()) throw EQueryRefused(auth.refusal);
+    if (sqlite3_stmt_readonly(st.stmt) == 0) throw EQueryRefused(Msg(msg::ecQueryNotReadOnly));
+    return ReadTable(st, rules.max_result_bytes);
+  }
+
+ private:
+  struct TAuthorization {
+    const TReadOnlyRules* rules;
+    std::string refusal;  // the first refusal's text
+  };
+
+  static bool SameName(const char* a, std::string_view b) {
+    return a != nullptr && EqualsIgnoreCase(a, b);
+  }
+
+  // Allows reading and functions only; a read of a hidden table or column, or of SQLite's
+  // own tables, is refused by name.
+  static int Authorize(void* data, int action, const char* a, const char* b, const char*,
+                       const char*) {
+    auto* auth = static_cast<TAuthorization*>(data);
+    auto refuse = [&](std::string text) {
+      if (auth->refusal.empty()) auth->refusal = std::move(text);
+      return SQLITE_DENY;
+    };
+    switch (action) {
+      case SQLITE_SELECT:
+      case SQLITE_FUNCTION:
+      case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+      case SQLITE_READ:
+        // SQLite's own tables: the statistics keep samples of indexed values.
+        if (a != nullptr && std::string_view(a).starts_with("sqlite_"))
+          return refuse(Msg(msg::ecQueryHiddenData, {a}));
+        for (const std::string& table : auth->rules->hidden_tables)
+          if (SameName(a, table)) return refuse(Msg(msg::ecQueryHiddenData, {table}));
+        for (const auto& [table, column] : auth->rules->hidden_columns)
+          if (SameName(a, table) && SameName(b, column))
+            return refuse(Msg(msg::ecQueryHiddenData, {table + "." + column}));
+        return SQLITE_OK;
+      default:
+        return refuse(Msg(msg::ecQueryNotReadOnly));
+    }
+  }
+
+  // Reads every row of a statement bound and ready into a table; past `max_bytes` of
+  // values (0: no limit) reading stops with EQueryRefused.
+  TMemTable ReadTable(TStatement& st, size_t max_bytes) {
     if (!st.select) st.select = AnalyzeSelectList(st.original);
 
     // The first step re-prepares a statement whose tables changed, so the columns are
@@ -367,12 +451,18 @@ class TSqliteConnection : public TDbConnection {
     int rc = sqlite3_step(st.stmt);
     const int columns = sqlite3_column_count(st.stmt);
     std::vector<std::vector<TValue>> rows;
+    size_t bytes = 0;
     for (;; rc = sqlite3_step(st.stmt)) {
       if (rc == SQLITE_DONE) break;
       if (rc != SQLITE_ROW) Fail();
       std::vector<TValue>& row = rows.emplace_back();
       row.reserve(columns);
-      for (int c = 0; c < columns; ++c) row.push_back(ReadCell(st.stmt, c));
+      for (int c = 0; c < columns; ++c) {
+        row.push_back(ReadCell(st.stmt, c));
+        bytes += static_cast<size_t>(std::max(sqlite3_column_bytes(st.stmt, c), 1));
+      }
+      if (max_bytes > 0 && bytes > max_bytes)
+        throw EQueryRefused(Msg(msg::ecQueryResultTooLarge, {std::to_string(max_bytes)}));
     }
     std::vector<TFieldDef> fields(columns);
     for (int c = 0; c < columns; ++c) {
@@ -416,6 +506,7 @@ class TSqliteConnection : public TDbConnection {
     return table;
   }
 
+ public:
   int64_t Execute(std::string_view sql, const TSqlParams& params) override {
     StartStatement();
     if (MatchNextValQuery(sql)) {
@@ -540,6 +631,13 @@ class TSqliteConnection : public TDbConnection {
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
     if (translate && UsesNextValFor(sql)) throw EDatabaseError(Msg(msg::ecNextValForm));
     if (cache_.size() >= kStatementCacheSize) ClearCache();
+    return cache_.emplace(key, PrepareNew(sql, translate, false)).first->second;
+  }
+
+  // Prepares `sql` (translated); the caller owns the statement. Text past the first
+  // statement throws EDatabaseError, or EQueryRefused for a caller's own query.
+  TStatement PrepareNew(std::string_view sql, bool translate, bool callers) {
+    const std::string key(sql);
     TPositionalSql positional = ToPositional(
         translate ? TranslateSql(sql, TDriverKind::kSQLite) : key, TPlaceholderStyle::kQuestion);
     TStatement st;
@@ -555,13 +653,14 @@ class TSqliteConnection : public TDbConnection {
     for (const TSqlToken& t : LexSql(rest)) {
       if (IsSignificant(t) && t.text != ";") {
         sqlite3_finalize(st.stmt);
+        if (callers) throw EQueryRefused(Msg(msg::ecQueryOneStatement));
         throw EDatabaseError(Msg(msg::ecMultipleStatements));
       }
     }
     st.names = std::move(positional.names);
     if (translate) st.date_params = DateParameters(sql);
     st.original = key;
-    return cache_.emplace(key, std::move(st)).first->second;
+    return st;
   }
 
   void Bind(TStatement& st, const TSqlParams& params) {

@@ -89,6 +89,9 @@ class TProbeConnection : public TDbConnection {
     probe_->rows_read += static_cast<int64_t>(rows.RecordCount());
     return rows;
   }
+  TMemTable QueryReadOnly(std::string_view sql, const TReadOnlyRules& rules) override {
+    return inner_->QueryReadOnly(sql, rules);
+  }
   int64_t Execute(std::string_view sql, const TSqlParams& params) override {
     return inner_->Execute(sql, params);
   }

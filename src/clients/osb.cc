@@ -1,0 +1,299 @@
+#include "clients/osb.h"
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "base/ascii.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/messages.h"
+#include "base/utf8.h"
+#include "clients/text_width.h"
+#include "packet/packet_writer.h"
+#include "packet/request.h"
+
+namespace zoras {
+namespace {
+
+constexpr std::string_view kBanksSql =
+    "SELECT * FROM OSB\n"
+    "WHERE SFSOS = :SOSBNK\n"
+    " AND AKT='D' \n"
+    " AND SfDrz='S' \n"
+    // SfOsb last: banks of the same name come in the same order on every database.
+    "ORDER BY NZV, IME, SfOsb";
+constexpr std::string_view kBankKind = "B";
+
+constexpr std::string_view kConsentSql =
+    "UPDATE OSB O\n"
+    "SET O.SFSGS = :SfSgs\n"
+    "WHERE O.KRTBNK = \n"
+    "CHAR((SELECT KOMITENT_ID FROM KOMITENT WHERE KOMITENT_ID = :IdKomitent))";
+
+// The know-your-client fields a branch office maintains.
+const std::vector<std::string> kSavedFields = {
+    "SfSos",  "SfBon",       "SfKdl",     "Poklic",        "Izkusnje", "Namen",
+    "Razlog", "Delodajalec", "Dejavnost", "Sektorizacija", "DURSNZV",  "OSDIZDAN",
+    "TEL",    "EML",         "EMAIL",     "IZOBRAZBA",     "SfSgs"};
+
+// The derived fields of a person, with their widths.
+struct TDerived {
+  std::string_view name;
+  int width;
+};
+constexpr TDerived kDerivedAfterAkt[] = {
+    {"OsbNzvIme", 120}, {"OsbNslPstMst", 90}, {"OsbPstMst", 20},  {"SfSosLKP", 80},
+    {"SfBonLkp", 80},   {"SfKdlLkp", 80},     {"SfOsdLkp", 80},   {"DejavnostPoklicLkp", 220},
+    {"DvsEU", 10},      {"SfDrzLkp", 80},     {"RojSfDrzLkp", 80}};
+constexpr std::string_view kAfterDerived[] = {"DURSNZV", "OSDIZDAN", "Izobrazba", "SfSgs"};
+constexpr std::string_view kBankTail[] = {"OSDIZDAN", "DURSNZV", "Izobrazba", "OSBIMENZV", "SfSgs"};
+
+int IndexOf(const std::vector<TFieldDef>& columns, std::string_view name) {
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (EqualsIgnoreCase(columns[i].name, name)) return static_cast<int>(i);
+  }
+  throw EZoras(Msg(msg::ecFieldNotFound, {name}));
+}
+
+TFieldDef Text(std::string_view name, int width) {
+  TFieldDef def;
+  def.name = std::string(name);
+  def.type = TFieldType::kString;
+  def.width = width;
+  return def;
+}
+
+// A packet's layout over the person columns: each field is a column of OSB (its index)
+// or a derived field (-1).
+struct TLayout {
+  std::vector<TFieldDef> fields;
+  std::vector<int> sources;
+  void AddColumn(const std::vector<TFieldDef>& columns, int index) {
+    fields.push_back(columns[index]);
+    sources.push_back(index);
+  }
+  void AddDerived(TFieldDef def) {
+    fields.push_back(std::move(def));
+    sources.push_back(-1);
+  }
+  bool Has(int index) const {
+    for (int s : sources) {
+      if (s == index) return true;
+    }
+    return false;
+  }
+  TMemTable NewTable() const {
+    TMemTable table;
+    for (const TFieldDef& f : fields) table.AddField(f);
+    table.Open();
+    return table;
+  }
+};
+
+// The columns SfDrz to Akt in the table's order. EML, which the table keeps beside EMail,
+// came later and is not one of them: it goes with the further columns.
+void AddLeadingColumns(const std::vector<TFieldDef>& columns, TLayout* layout) {
+  const int last = IndexOf(columns, "Akt");
+  const int eml = IndexOf(columns, "EML");
+  for (int i = IndexOf(columns, "SfDrz"); i <= last; ++i) {
+    if (i != eml) layout->AddColumn(columns, i);
+  }
+}
+
+TLayout PersonLayout(const std::vector<TFieldDef>& columns) {
+  TLayout layout;
+  AddLeadingColumns(columns, &layout);
+  for (const TDerived& d : kDerivedAfterAkt) layout.AddDerived(Text(d.name, d.width));
+  for (std::string_view name : kAfterDerived) layout.AddColumn(columns, IndexOf(columns, name));
+  layout.AddDerived(Text("SfSgsLkp", 100));
+  layout.AddDerived(Text("OSBIMENZV", 90));
+  TFieldDef age;
+  age.name = "AGE";
+  age.type = TFieldType::kI4;
+  layout.AddDerived(age);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (!layout.Has(static_cast<int>(i))) layout.AddColumn(columns, static_cast<int>(i));
+  }
+  return layout;
+}
+
+TLayout BankLayout(const std::vector<TFieldDef>& columns) {
+  TLayout layout;
+  AddLeadingColumns(columns, &layout);
+  for (std::string_view name : kBankTail) {
+    if (name == "OSBIMENZV") {
+      layout.AddDerived(Text(name, 90));
+    } else {
+      layout.AddColumn(columns, IndexOf(columns, name));
+    }
+  }
+  return layout;
+}
+
+// Copies the current row of `source` into a new row of `target` along `layout`.
+void AppendColumns(const TMemTable& source, const TLayout& layout, TMemTable* target) {
+  target->Append();
+  for (size_t i = 0; i < layout.sources.size(); ++i) {
+    if (layout.sources[i] >= 0) target->SetValue(i, source.Value(layout.sources[i]));
+  }
+}
+
+std::string TextOf(const TMemTable& row, std::string_view name) {
+  const TFieldView field = row.FieldByName(name);
+  return field.IsNull() ? std::string() : field.AsString();
+}
+
+void SetText(TMemTable* row, std::string_view name, std::string_view text) {
+  const TField field = row->FieldByName(name);
+  field.SetString(CutUtf8(text, static_cast<size_t>(field.Def().width)));
+}
+
+}  // namespace
+
+std::optional<std::string> TOSBBODM::CodeName(std::string_view list, std::string_view code) {
+  if (!tblSIF.Active()) tblSIF.Open();
+  if (!tblSIF.FindByKey({TValue::Text(std::string(list)), TValue::Text(std::string(code))})) {
+    return std::nullopt;
+  }
+  return TextOf(tblSIF.DataSet(), "NZV");
+}
+
+std::optional<std::string> TOSBBODM::CountryName(std::string_view country) {
+  if (!tblDRZ.Active()) tblDRZ.Open();
+  if (!tblDRZ.FindByKey({TValue::Text(std::string(country))})) return std::nullopt;
+  return TextOf(tblDRZ.DataSet(), "NZV");
+}
+
+bool TOSBBODM::LocateOsb(int64_t sf_osb) {
+  if (!tblOSB.Active()) tblOSB.Open();
+  const bool found = tblOSB.FindByKey({TValue::Integer(sf_osb)});
+  person_ = TMemTable();
+  return found && TakeFoundPerson(tblOSB.DataSet());
+}
+
+bool TOSBBODM::LocateOsbByKrtBnk(std::string_view krt_bnk) {
+  if (!tblOSBKrtBnk.Active()) tblOSBKrtBnk.Open();
+  const bool found = tblOSBKrtBnk.FindByKey({TValue::Text(std::string(krt_bnk))});
+  person_ = TMemTable();
+  return found && TakeFoundPerson(tblOSBKrtBnk.DataSet());
+}
+
+bool TOSBBODM::TakeFoundPerson(const TMemTable& row) {
+  const TLayout layout = PersonLayout(row.FieldDefs());
+  person_ = layout.NewTable();
+  AppendColumns(row, layout, &person_);
+
+  const std::string nzv = TextOf(row, "Nzv");
+  const std::string ime = TextOf(row, "Ime");
+  SetText(&person_, "OsbNzvIme", nzv + " " + ime);
+  SetText(&person_, "OSBIMENZV", ime + " " + nzv);
+  const std::string pst_mst = TextOf(row, "Pst") + " " + TextOf(row, "Mst");
+  SetText(&person_, "OsbNslPstMst", TextOf(row, "Nsl") + ", " + pst_mst);
+  SetText(&person_, "OsbPstMst", pst_mst);
+
+  struct TLookup {
+    std::string_view code_field, list, name_field;
+  };
+  constexpr TLookup kLookups[] = {{"SfOsd", "OSD", "SfOsdLkp"},
+                                  {"SfSos", "SOS", "SfSosLKP"},
+                                  {"SfBon", "BON", "SfBonLkp"},
+                                  {"SfKdl", "KDL", "SfKdlLkp"},
+                                  {"SfSgs", "SGS", "SfSgsLkp"}};
+  for (const TLookup& l : kLookups) {
+    const std::string code = TextOf(row, l.code_field);
+    if (code.empty()) continue;
+    if (auto name = CodeName(l.list, code)) SetText(&person_, l.name_field, *name);
+  }
+  for (auto [code_field, name_field] :
+       {std::pair{"SfDrz", "SfDrzLkp"}, std::pair{"RojSfDrz", "RojSfDrzLkp"}}) {
+    const std::string code = TextOf(row, code_field);
+    if (code.empty()) continue;
+    if (auto name = CountryName(code)) SetText(&person_, name_field, *name);
+  }
+
+  const std::string dejavnost = TextOf(row, "Dejavnost");
+  SetText(&person_, "DejavnostPoklicLkp", dejavnost.empty() ? TextOf(row, "Poklic") : dejavnost);
+
+  const std::string dvs = TextOf(row, "Dvs");
+  if (!dvs.empty()) {
+    const bool eu = TextOf(row, "SfDrz") == "S" && TextOf(row, "DZ") == "D";
+    SetText(&person_, "DvsEU", eu ? "SI" + dvs : std::string());
+  }
+
+  const TFieldView roj = row.FieldByName("Roj");
+  if (!roj.IsNull() && roj.AsDateTime() > TDateTime()) {
+    const double days =
+        static_cast<double>(Now().Ms() - roj.AsDateTime().Ms()) / TDateTime::kMsPerDay;
+    person_.FieldByName("AGE").SetInteger(static_cast<int64_t>(std::trunc(days / 365.25)));
+  }
+  person_.First();
+  return true;
+}
+
+std::string TOSBBODM::GetOsb(int64_t sf_osb) {
+  return LocateOsb(sf_osb) ? DataSetToPacket(person_, -1) : std::string();
+}
+
+std::string TOSBBODM::GetOsbByKrtBnk(std::string_view krt_bnk) {
+  return LocateOsbByKrtBnk(krt_bnk) ? DataSetToPacket(person_, -1) : std::string();
+}
+
+int64_t TOSBBODM::SaveOsbFromPacket(std::string_view request_packet) {
+  if (request_packet.empty()) return 0;
+  const TRequest request = TRequest::Parse(request_packet);
+  if (request.Table().IsEmpty()) return 0;
+  const int64_t sf_osb = request.Integer("SfOsb").value_or(0);
+
+  if (!tblOSB.Active()) tblOSB.Open();
+  if (!tblOSB.FindByKey({TValue::Integer(sf_osb)})) throw EZoras(Msg(msg::ecInternalError));
+  tblOSB.Edit();
+  try {
+    TMemTable& row = tblOSB.DataSet();
+    CopyRequestFields(row, request.Table(), kSavedFields, true);
+    // The time of the first consent stays: later consents do not move it.
+    const std::optional<std::string> sgs_time = request.OptionalText("SgsTime");
+    if (sgs_time && !sgs_time->empty() && row.FieldByName("SgsTime").IsNull()) {
+      CopyRequestField(row, "SgsTime", request.Table(), "SgsTime", true);
+    }
+    CheckTextWidths(row, kSavedFields);
+    tblOSB.Post();
+  } catch (...) {
+    // A half-copied row must not be posted by the module's next look-up.
+    tblOSB.Cancel();
+    throw;
+  }
+
+  if (!LocateOsb(sf_osb)) throw EZoras(Msg(msg::ecInternalError));
+  return sf_osb;
+}
+
+std::string TOSBBODM::GetBanks() {
+  qBanks.SQL().SetText(kBanksSql);
+  qBanks.ParamByName("SOSBNK").AsString(kBankKind);
+  qBanks.Open();
+  const TMemTable& banks = qBanks.DataSet();
+  if (banks.IsEmpty()) return {};
+  const TLayout layout = BankLayout(banks.FieldDefs());
+  TMemTable packet = layout.NewTable();
+  for (qBanks.First(); !qBanks.Eof(); qBanks.Next()) {
+    AppendColumns(banks, layout, &packet);
+    packet.FieldByName("OSBIMENZV").SetString("");
+  }
+  qBanks.Close();
+  packet.First();
+  return DataSetToPacket(packet, -1);
+}
+
+bool TOSBBODM::SetConsentByKomitent(int64_t id_komitent, std::string_view sf_sgs) {
+  // The code is checked before the statement: a code outside the list never reaches OSB.
+  if (sf_sgs.size() != 1 || !CodeName("SGS", sf_sgs)) {
+    throw EZoras(Msg(msg::ecUnknownConsentCode, {sf_sgs}));
+  }
+  qConsent.SQL().SetText(kConsentSql);
+  qConsent.ParamByName("SfSgs").AsString(sf_sgs);
+  qConsent.ParamByName("IdKomitent").AsInteger(id_komitent);
+  return qConsent.ExecSQL() > 0;
+}
+
+}  // namespace zoras

@@ -1,0 +1,41 @@
+// TSQLBODM: a caller's own query, run to read and nothing else.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "db/bodm.h"
+
+namespace zoras {
+
+class TSQLBODM : public TBODM {
+ public:
+  // The largest result packet: the largest body the HTTP host takes (THttpLimits::
+  // max_body_bytes in host/limits.h, which this layer does not include), so an answer
+  // stays within what the server would accept itself.
+  static constexpr size_t kMaxPacketBytes = 16 * 1024 * 1024;
+  // The longest a query may run; shorter when the connection's statement bound is.
+  static constexpr std::chrono::milliseconds kTimeBound{30'000};
+
+  explicit TSQLBODM(size_t max_packet_bytes = kMaxPacketBytes,
+                    std::chrono::milliseconds time_bound = kTimeBound);
+
+  // The result of `sql` as a data packet of all its rows with the columns it returns;
+  // the empty text when it returns no rows, and also, without running anything, when
+  // the upper-cased text holds INSERT or UPDATE anywhere (inside a longer word too).
+  // Only one statement runs, and only to read: throws EQueryRefused (nothing run) when
+  // it would write, alter, attach or change a setting, when it holds several statements,
+  // when it reads SES, USRATH, USR.Gsl or ACT.Cnt (on PostgreSQL USR and ACT wherever a
+  // scan of them reads those columns), or when its result grows past the packet limit.
+  // Throws EStatementStopped past the time bound, EDatabaseError when the database finds
+  // the text wrong.
+  std::string RunQuery(std::string_view sql);
+
+ private:
+  size_t max_packet_bytes_;
+  std::chrono::milliseconds time_bound_;
+};
+
+}  // namespace zoras
