@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "packet/base64.h"
+#include "tools/demo_market_data.h"
 
 namespace zoras {
 namespace {
@@ -188,6 +189,7 @@ void InsertDemoData(TDbConnection& db, TDateTime today) {
   InsertBranches(db);
   InsertRights(db);
   InsertUsers(db, today);
+  InsertDemoMarketData(db, today);
 }
 
 }  // namespace zoras

@@ -2,7 +2,8 @@
 // server can be logged in to at once: the installation settings, the euro changeover,
 // two branches with their persons, the login rights of both services and three users
 // (a branch clerk, a headquarters user who holds his right through a group, and a clerk
-// who still has to choose his first password).
+// who still has to choose his first password), and the reference data of
+// tools/demo_market_data.h.
 #pragma once
 
 #include <span>
@@ -24,8 +25,8 @@ std::span<const TDemoUser> DemoUsers();
 
 // Inserts the demo rows into a database that has just been given the schema (the ID row
 // included), on the caller's connection and transaction. `today` is the users' day of the
-// last password change. Throws EDatabaseError when a row does not go in, for instance
-// because the database holds data already.
+// last password change and the last day of the prices and rates. Throws EDatabaseError when a row
+// does not go in, for instance because the database holds data already.
 void InsertDemoData(TDbConnection& db, TDateTime today);
 
 }  // namespace zoras

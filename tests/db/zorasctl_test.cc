@@ -399,6 +399,107 @@ TEST_F(ZorasctlTest, DemoPreparesAFolderTheServerRunsIn) {
   EXPECT_TRUE(before == after) << "a refused demo changed a file";
 }
 
+// The demo's reference data: fixed counts where the day does not matter, a year of prices
+// ending with one still valid today, listings the market lists find, the newest category
+// of a re-categorised client, and the same rows in a second demo database.
+TEST_F(ZorasctlTest, DemoHoldsReferenceDataTheSameEachTime) {
+  const fs::path first = top_ / "demo" / "one";
+  const fs::path second = top_ / "demo" / "two";
+  for (const fs::path& dir : {first, second}) {
+    const TRun r = Run({"demo", "--dir", dir.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  const auto open = [](const fs::path& dir) {
+    return OpenDatabase({"", TDriverKind::kSQLite, (dir / "zoras.db").string()}, {});
+  };
+  std::unique_ptr<TDbConnection> db = open(first);
+  const TDateTime today = Now().DatePart();
+
+  struct CountCase {
+    std::string table;
+    int64_t rows;
+  };
+  const std::vector<CountCase> counts = {
+      {"SIF", 49},          {"BNT", 3},  {"BRK", 3},  {"VLT", 6},     {"DRZ", 7},
+      {"Sektorizacija", 6}, {"FIN", 4},  {"FIS", 3},  {"TRG", 6},     {"SFVP", 40},
+      {"SFVPSKL", 6},       {"KTC", 44}, {"OSB", 75}, {"KATOSB", 50},
+  };
+  for (const CountCase& c : counts) {
+    SCOPED_TRACE(c.table);
+    EXPECT_EQ(Rows(*db, "SELECT COUNT(*) FROM " + c.table),
+              std::vector<std::string>{std::to_string(c.rows)});
+  }
+  // Every list the clients' and orders' screens name has codes, each with a text.
+  EXPECT_EQ(Rows(*db, "SELECT COUNT(DISTINCT SSF) FROM SIF WHERE NZV <> ''"),
+            std::vector<std::string>{"18"});
+  EXPECT_EQ(Rows(*db,
+                 "SELECT F.SfFin, COUNT(*) FROM SFVP V JOIN FIN F ON F.SfFin = V.SfFin "
+                 "JOIN OSB O ON O.SfOsb = V.SfOsbIzd GROUP BY F.SfFin ORDER BY F.SfFin"),
+            (std::vector<std::string>{"D|24", "O|10", "S|6"}));
+  // Each bond pays yearly coupons up to its maturity.
+  EXPECT_EQ(Rows(*db,
+                 "SELECT COUNT(*) FROM SFVP V WHERE V.SfFin = 'O' AND NOT EXISTS (SELECT 1 FROM "
+                 "KPN K WHERE K.SfVp = V.SfVp AND K.ZdnDan = V.ZpdVp AND K.ZdnKpn = 'D')"),
+            std::vector<std::string>{"0"});
+
+  // About 250 business days of prices for each security, none on a weekend; the newest
+  // price of a share is of the last business day and still valid today.
+  const int64_t prices = db->Query("SELECT COUNT(*) AS N FROM TCN").FieldByName("N").AsInteger();
+  EXPECT_GT(prices, 39 * 240);
+  EXPECT_LT(prices, 40 * 265);
+  TMemTable latest = db->Query(
+      "SELECT T.Dan, T.DanSpr, T.Tcj, R.SfTrz FROM TCN T JOIN SFVP V ON V.SfVp = T.SfVp "
+      "JOIN TRG R ON R.SfTrg = T.SfTrg WHERE V.Krt = 'ALPEG' ORDER BY T.Dan DESC, T.IdTcn DESC");
+  ASSERT_GT(latest.RecordCount(), 240u);
+  const TDateTime last_day = latest.FieldByName("Dan").AsDateTime();
+  EXPECT_LE(last_day, today);
+  EXPECT_GT(last_day, today.AddDays(-4));
+  EXPECT_GE(latest.FieldByName("DanSpr").AsDateTime(), today);
+  EXPECT_GT(latest.FieldByName("Tcj").AsFloat(), 0.0);
+  EXPECT_EQ(latest.FieldByName("SfTrz").AsString(), "2");
+  EXPECT_EQ(Rows(*db, "SELECT COUNT(*) FROM VLN WHERE SfVlt = 'U' AND SfVln = '0' AND Dan = :DAN",
+                 {{"DAN", TValue::Date(last_day)}}),
+            std::vector<std::string>{"1"});
+
+  // The exchange's first quotation lists shares and bonds today; one bond has matured.
+  EXPECT_EQ(Rows(*db,
+                 "SELECT COUNT(DISTINCT V.SfVp) FROM KTC K, SFVP V WHERE K.SfVp = V.SfVp AND "
+                 "K.SfTrg = 8 AND K.Dan <= :DAN AND (K.DanPrk >= :DAN OR K.DanPrk IS NULL) "
+                 "AND (V.ZpdVp >= :DAN OR V.ZpdVp IS NULL) AND V.NetPrikaz = 'D'",
+                 {{"DAN", TValue::Date(today)}}),
+            std::vector<std::string>{"25"});
+
+  // A re-categorised client keeps both rows open; the newer one is the later DANOD.
+  EXPECT_EQ(Rows(*db,
+                 "SELECT SFOSB, COUNT(*) FROM KATOSB WHERE DANDO IS NULL GROUP BY SFOSB "
+                 "HAVING COUNT(*) > 1 ORDER BY SFOSB")
+                .size(),
+            10u);
+  EXPECT_EQ(
+      Rows(*db, "SELECT SfSgs, COUNT(*) FROM OSB WHERE SfOsb >= 100 GROUP BY SfSgs ORDER BY SfSgs"),
+      (std::vector<std::string>{"|8", "D|21", "N|11"}));
+  // The person counter is past every client, the categories' sequence past every row.
+  EXPECT_EQ(Rows(*db, "SELECT COUNT(*) FROM ID I WHERE I.SfOsb = (SELECT MAX(SfOsb) FROM OSB)"),
+            std::vector<std::string>{"1"});
+
+  // Determinism: the second database holds the same rows.
+  std::unique_ptr<TDbConnection> other = open(second);
+  for (const char* sql : {
+           "SELECT * FROM SIF ORDER BY SSF, SIF",
+           "SELECT * FROM VLT ORDER BY SFVLT",
+           "SELECT * FROM SFVP ORDER BY SfVP",
+           "SELECT * FROM KTC ORDER BY SfKtc",
+           "SELECT * FROM KPN ORDER BY SfKpn",
+           "SELECT * FROM TCN ORDER BY IdTcn",
+           "SELECT * FROM VLN ORDER BY SfVlt, SfVln, Dan",
+           "SELECT * FROM OSB ORDER BY SfOsb",
+           "SELECT * FROM KATOSB ORDER BY KATOSBID",
+       }) {
+    SCOPED_TRACE(sql);
+    EXPECT_TRUE(Rows(*db, sql) == Rows(*other, sql));
+  }
+}
+
 // Without --dir the demo goes to the home folder; an operator's boot file and login
 // stay as they are, and only the database is new.
 TEST_F(ZorasctlTest, DemoKeepsExistingBootFileAndLogin) {
