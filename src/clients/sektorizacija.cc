@@ -16,8 +16,7 @@ std::string TSEKTORIZACIJABODM::GetSektorizacija(std::string_view /*sf_sos*/,
                                                  std::string_view /*sf_drz*/) {
   qSektorizacija.SQL().SetText(kSektorizacijaSql);
   qSektorizacija.Open();
-  std::string packet =
-      qSektorizacija.IsEmpty() ? std::string() : DataSetToPacket(qSektorizacija.DataSet(), -1);
+  std::string packet = PacketOrEmpty(qSektorizacija);
   qSektorizacija.Close();
   return packet;
 }

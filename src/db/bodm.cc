@@ -43,4 +43,8 @@ std::string TBODM::ProvidePacket(TSqlDataSet& dataset, int packet_records, int p
   return DataSetToPacket(dataset.DataSet(), packet_records);
 }
 
+std::string TBODM::PacketOrEmpty(TSqlDataSet& dataset) {
+  return dataset.IsEmpty() ? std::string() : DataSetToPacket(dataset.DataSet(), -1);
+}
+
 }  // namespace zoras

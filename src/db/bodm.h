@@ -84,6 +84,9 @@ class TBODM {
   // DataSetToPacket of the whole result moved forward (page - 1) * packet_records rows.
   // Throws what Open and OpenPage throw.
   static std::string ProvidePacket(TSqlDataSet& dataset, int packet_records = -1, int page = 1);
+  // The open dataset's rows as a data packet, or "" when it has none (the empty answer
+  // of the modules' lists).
+  static std::string PacketOrEmpty(TSqlDataSet& dataset);
 
  protected:
   TBODM() = default;

@@ -38,6 +38,16 @@ struct TFieldDecl {
   // The field component's name. Fields made for undeclared columns are named
   // component + "_" + column.
   std::string component_name;
+
+  // A calculated field of `type` (string width `size`), filled by the OnCalcFields handler.
+  static TFieldDecl Calculated(std::string name, TFieldType type, int size) {
+    TFieldDecl decl;
+    decl.name = std::move(name);
+    decl.type = type;
+    decl.size = size;
+    decl.calculated = true;
+    return decl;
+  }
 };
 
 // The base of the statement components: a name, a binding to a connection module, the
@@ -157,7 +167,6 @@ class TSqlDataSet {
   const TMemTable& Rows() const { return const_cast<TSqlDataSet*>(this)->Rows(); }
 };
 
-
 // A query component: an SQL text with named parameters (:NAME).
 class TFQuery : public TSqlDataSet {
  public:
@@ -168,6 +177,11 @@ class TFQuery : public TSqlDataSet {
     // is bound to the next one.
     void Clear();
     void Add(std::string_view line);
+    // Adds each of `lines` in order.
+    template <size_t N>
+    void AddAll(const char* const (&lines)[N]) {
+      for (const char* line : lines) Add(line);
+    }
     // Replaces the text (and clears the parameter values).
     void SetText(std::string_view text);
     std::string Text() const;

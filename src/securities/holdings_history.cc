@@ -47,11 +47,6 @@ constexpr const char* kHoldingsFields[] = {"Krt",    "Nzv",  "Lot",  "GlvTcj", "
                                            "KrtEnt", "Lot1", "Lot2", "Dan",    "Zst"};
 constexpr const char* kCalculatedFields[] = {"GlvSIT", "ObrSIT", "VrdSIT"};
 
-template <size_t N>
-void AddLines(TFQuery& query, const char* const (&lines)[N]) {
-  for (const char* line : lines) query.SQL().Add(line);
-}
-
 }  // namespace
 
 TVPSHSTBODM::TVPSHSTBODM() = default;
@@ -59,7 +54,7 @@ TVPSHSTBODM::TVPSHSTBODM() = default;
 TDateTime TVPSHSTBODM::GetLastValuationDate(int64_t id_pog, TDateTime date) {
   qLastValuationDate.Close();
   qLastValuationDate.SQL().Clear();
-  AddLines(qLastValuationDate, kLastValuationDateSql);
+  qLastValuationDate.SQL().AddAll(kLastValuationDateSql);
   qLastValuationDate.ParamByName("DAN").AsDate(date.DatePart());
   qLastValuationDate.ParamByName("IDPOG").AsInteger(id_pog);
   qLastValuationDate.Open();
@@ -71,7 +66,7 @@ std::string TVPSHSTBODM::GetHoldings(int64_t id_pog, std::string_view fiscal, TD
   const std::vector<std::string> codes = ParseQuotedCodes(fiscal);
   qHoldings.Close();
   qHoldings.SQL().Clear();
-  AddLines(qHoldings, kHoldingsSql);
+  qHoldings.SQL().AddAll(kHoldingsSql);
   if (!codes.empty())
     qHoldings.SQL().Add(kHoldingsFiscal + CodeListParams("FIS", codes.size()) + ")");
   qHoldings.SQL().Add(kHoldingsOrder);

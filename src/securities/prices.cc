@@ -141,11 +141,6 @@ constexpr const char* kPriceHistorySql[] = {
 // The market kind whose listing counts when a security has no valuation market.
 constexpr const char* kSfTrzOrg = "2";
 
-template <size_t N>
-void AddLines(TFQuery& query, const char* const (&lines)[N]) {
-  for (const char* line : lines) query.SQL().Add(line);
-}
-
 // `order` when it is a list of TCN columns (optionally qualified, each optionally ASC or
 // DESC), the default order when it is blank. Throws EZoras "Neveljaven vrstni red: %s"
 // otherwise.
@@ -162,12 +157,7 @@ TTCNBODM::TTCNBODM() {
 }
 
 void TTCNBODM::DeclarePriceLookup(TFQuery& query) {
-  TFieldDecl lookup;
-  lookup.name = "SfVPLkp";
-  lookup.type = TFieldType::kString;
-  lookup.size = 10;
-  lookup.calculated = true;
-  query.DeclareField(std::move(lookup));
+  query.DeclareField(TFieldDecl::Calculated("SfVPLkp", TFieldType::kString, 10));
 }
 
 std::string TTCNBODM::GetLastPrice(std::string_view sf_trz, int sf_vp, std::string_view order,
@@ -175,7 +165,7 @@ std::string TTCNBODM::GetLastPrice(std::string_view sf_trz, int sf_vp, std::stri
   const std::string order_by = "ORDER BY " + CheckedOrder(order);
   qLastPrice.Close();
   qLastPrice.SQL().Clear();
-  AddLines(qLastPrice, kLastPriceSql);
+  qLastPrice.SQL().AddAll(kLastPriceSql);
   qLastPrice.SQL().Add(order_by);
   qLastPrice.ParamByName("SFVP").AsInteger(sf_vp);
   qLastPrice.ParamByName("SFTRZ").AsString(sf_trz);
@@ -188,11 +178,11 @@ std::string TTCNBODM::GetPriceListV2(std::string_view codes, std::string_view ma
   const std::vector<std::string> krt = ParseQuotedCodes(codes);
   qPriceList.Close();
   qPriceList.SQL().Clear();
-  AddLines(qPriceList, kPriceListV2Sql);
+  qPriceList.SQL().AddAll(kPriceListV2Sql);
   if (!market.empty()) qPriceList.SQL().Add(kPriceListV2Market);
   if (!krt.empty())
     qPriceList.SQL().Add(kPriceListV2Codes + CodeListParams("KRT", krt.size()) + ")");
-  AddLines(qPriceList, kMarketThatCounts);
+  qPriceList.SQL().AddAll(kMarketThatCounts);
   qPriceList.SQL().Add(market.empty() ? kPriceListV2Order : kPriceListV2OrderByMarket);
   qPriceList.ParamByName("Dan").AsDate(date.DatePart());
   qPriceList.ParamByName("SfTrzOrg").AsString(kSfTrzOrg);
@@ -206,9 +196,9 @@ std::string TTCNBODM::GetPriceList(std::string_view codes, std::string_view mark
   const std::vector<std::string> krt = ParseQuotedCodes(codes);
   qPriceList.Close();
   qPriceList.SQL().Clear();
-  AddLines(qPriceList, kPriceListHead);
+  qPriceList.SQL().AddAll(kPriceListHead);
   if (!market.empty()) qPriceList.SQL().Add(kPriceListMarket);
-  AddLines(qPriceList, kPriceListMiddle);
+  qPriceList.SQL().AddAll(kPriceListMiddle);
   if (!krt.empty()) qPriceList.SQL().Add(kPriceListCodes + CodeListParams("KRT", krt.size()) + ")");
   qPriceList.SQL().Add(kPriceListMatured);
   qPriceList.SQL().Add(market.empty() ? kPriceListOrder : kPriceListOrderByMarket);
@@ -222,8 +212,8 @@ std::string TTCNBODM::GetPriceHistoryV2(std::string_view krt, TDateTime last_day
                                         TDateTime first_day) {
   qPriceHistory.Close();
   qPriceHistory.SQL().Clear();
-  AddLines(qPriceHistory, kPriceHistoryV2Sql);
-  AddLines(qPriceHistory, kMarketThatCounts);
+  qPriceHistory.SQL().AddAll(kPriceHistoryV2Sql);
+  qPriceHistory.SQL().AddAll(kMarketThatCounts);
   qPriceHistory.SQL().Add(kPriceHistoryV2Order);
   qPriceHistory.ParamByName("Krt").AsString(krt);
   qPriceHistory.ParamByName("SfTrzOrg").AsString(kSfTrzOrg);
@@ -236,7 +226,7 @@ std::string TTCNBODM::GetPriceHistory(std::string_view krt, TDateTime last_day,
                                       TDateTime first_day) {
   qPriceHistory.Close();
   qPriceHistory.SQL().Clear();
-  AddLines(qPriceHistory, kPriceHistorySql);
+  qPriceHistory.SQL().AddAll(kPriceHistorySql);
   qPriceHistory.ParamByName("SFVPKRT").AsString(krt);
   qPriceHistory.ParamByName("STARTDATE").AsDate(first_day.DatePart());
   qPriceHistory.ParamByName("ENDDATE").AsDate(last_day.DatePart());

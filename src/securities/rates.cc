@@ -57,11 +57,6 @@ constexpr const char* kRateSql[] = {
 };
 // clang-format on
 
-template <size_t N>
-void AddLines(TFQuery& query, const char* const (&lines)[N]) {
-  for (const char* line : lines) query.SQL().Add(line);
-}
-
 }  // namespace
 
 TVLNBODM::TVLNBODM() = default;
@@ -70,10 +65,10 @@ std::string TVLNBODM::GetRatesOfDay(std::string_view codes, TDateTime day) {
   const std::vector<std::string> krt = ParseQuotedCodes(codes);
   qRatesOfDay.Close();
   qRatesOfDay.SQL().Clear();
-  AddLines(qRatesOfDay, kRatesOfDaySql);
+  qRatesOfDay.SQL().AddAll(kRatesOfDaySql);
   if (!krt.empty())
     qRatesOfDay.SQL().Add(kRatesOfDayCodes + CodeListParams("KRT", krt.size()) + ")");
-  AddLines(qRatesOfDay, kRatesOfDayGroup);
+  qRatesOfDay.SQL().AddAll(kRatesOfDayGroup);
   qRatesOfDay.ParamByName("DAN").AsDate(day.DatePart());
   BindCodeList(qRatesOfDay, "KRT", krt);
   return ProvidePacket(qRatesOfDay);
@@ -83,7 +78,7 @@ double TVLNBODM::GetRate(std::string_view sf_vln, std::string_view sf_vlt, TDate
   if (sf_vlt == HomeCurrencyCode(date)) return 1;
   qRate.Close();
   qRate.SQL().Clear();
-  AddLines(qRate, kRateSql);
+  qRate.SQL().AddAll(kRateSql);
   qRate.ParamByName("SFVLN").AsString(sf_vln);
   qRate.ParamByName("SFVLT").AsString(sf_vlt);
   qRate.ParamByName("DAN").AsDate(date.DatePart());

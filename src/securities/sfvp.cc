@@ -161,15 +161,6 @@ constexpr std::string_view kListingsWithValuation =
     "  AND K.Dan <= :Dan\n"
     "  AND (K.DanPrk > :Dan OR K.DanPrk IS NULL)";
 
-TFieldDecl Derived(std::string name, TFieldType type, int size) {
-  TFieldDecl decl;
-  decl.name = std::move(name);
-  decl.type = type;
-  decl.size = size;
-  decl.calculated = true;
-  return decl;
-}
-
 bool IsYes(std::string_view flag) { return flag == "D"; }
 bool IsNo(std::string_view flag) { return flag.empty() || flag == "N"; }
 
@@ -210,11 +201,6 @@ void BindPatterns(TFQuery& query, std::string_view code_prefix, std::string_view
     query.ParamByName("IZDPATTERN").AsString("%" + std::string(issuer_part) + "%");
 }
 
-std::string PacketOf(TSqlDataSet& dataset) {
-  if (dataset.IsEmpty()) return {};
-  return DataSetToPacket(dataset.DataSet(), -1);
-}
-
 // Runs `query` and gives its packet, rows and first key (column `key`).
 TSecurityList ListOf(TFQuery& query, std::string_view key) {
   query.Open();
@@ -232,17 +218,17 @@ TSecurityList ListOf(TFQuery& query, std::string_view key) {
 TSFVPBODM::TSFVPBODM() { DeclareDerivedFields(tblSFVP); }
 
 void TSFVPBODM::DeclareDerivedFields(TSqlDataSet& dataset) {
-  dataset.DeclareField(Derived("SfFinLkp", TFieldType::kString, 80));
-  dataset.DeclareField(Derived("SfFisLkp", TFieldType::kString, 80));
-  dataset.DeclareField(Derived("OsbIzdLkp", TFieldType::kString, 80));
-  dataset.DeclareField(Derived("VrstaLkp", TFieldType::kString, 100));
-  dataset.DeclareField(Derived("PvzInLKP", TFieldType::kR8, 0));
-  dataset.DeclareField(Derived("PvzOutLKP", TFieldType::kR8, 0));
-  dataset.DeclareField(Derived("SfVltNmnLkp", TFieldType::kString, 10));
-  dataset.DeclareField(Derived("SfTrgKtcLkp", TFieldType::kString, 100));
-  dataset.DeclareField(Derived("SfTrgKtc", TFieldType::kI4, 0));
-  dataset.DeclareField(Derived("SpIzjLKP", TFieldType::kString, 20));
-  dataset.DeclareField(Derived("SfTrzKtc", TFieldType::kString, 20));
+  dataset.DeclareField(TFieldDecl::Calculated("SfFinLkp", TFieldType::kString, 80));
+  dataset.DeclareField(TFieldDecl::Calculated("SfFisLkp", TFieldType::kString, 80));
+  dataset.DeclareField(TFieldDecl::Calculated("OsbIzdLkp", TFieldType::kString, 80));
+  dataset.DeclareField(TFieldDecl::Calculated("VrstaLkp", TFieldType::kString, 100));
+  dataset.DeclareField(TFieldDecl::Calculated("PvzInLKP", TFieldType::kR8, 0));
+  dataset.DeclareField(TFieldDecl::Calculated("PvzOutLKP", TFieldType::kR8, 0));
+  dataset.DeclareField(TFieldDecl::Calculated("SfVltNmnLkp", TFieldType::kString, 10));
+  dataset.DeclareField(TFieldDecl::Calculated("SfTrgKtcLkp", TFieldType::kString, 100));
+  dataset.DeclareField(TFieldDecl::Calculated("SfTrgKtc", TFieldType::kI4, 0));
+  dataset.DeclareField(TFieldDecl::Calculated("SpIzjLKP", TFieldType::kString, 20));
+  dataset.DeclareField(TFieldDecl::Calculated("SfTrzKtc", TFieldType::kString, 20));
   dataset.OnCalcFields = [this](TSqlDataSet& row) { CalcDerivedFields(row); };
 }
 
@@ -343,7 +329,7 @@ std::string TSFVPBODM::GetSfvp(int64_t sfvp) {
   query.ParamByName("SFVP").AsInteger(sfvp);
   DeclareDerivedFields(query);
   query.Open();
-  return PacketOf(query);
+  return PacketOrEmpty(query);
 }
 
 int64_t TSFVPBODM::FindSfVpByKrt(std::string_view krt) {
@@ -449,7 +435,7 @@ std::string TSFVPBODM::SearchListedSecurities(std::string_view code_prefix,
   if (!sftrz.empty()) query.ParamByName("SFTRZ").AsString(sftrz);
   query.ParamByName("DAN").AsDate(date.DatePart());
   query.Open();
-  return PacketOf(query);
+  return PacketOrEmpty(query);
 }
 
 TSecurityList TSFVPBODM::SearchPricedSecurities(std::string_view code_prefix,
@@ -480,7 +466,7 @@ std::string TSFVPBODM::GetPortalSecurities(std::string_view quoted_codes, TDateT
   BindCodeList(query, "KRT", codes);
   query.ParamByName("DAN").AsDate(date.DatePart());
   query.Open();
-  return PacketOf(query);
+  return PacketOrEmpty(query);
 }
 
 bool TSFVPBODM::IsListedOnlyOnKind3(int64_t sfvp, TDateTime date) {

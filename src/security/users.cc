@@ -57,15 +57,6 @@ bool EncodePassword(std::string_view password, std::string* stored) {
   return true;
 }
 
-TFieldDecl CalculatedField(std::string name, TFieldType type, int size) {
-  TFieldDecl decl;
-  decl.name = std::move(name);
-  decl.type = type;
-  decl.size = size;
-  decl.calculated = true;
-  return decl;
-}
-
 }  // namespace
 
 std::string UserPersonName(TDM& connection, std::string_view user) {
@@ -278,11 +269,11 @@ std::string TUSRBODM::UserPacket(std::string_view user) {
   TFQuery packet(this, "qUSRPacket");
   packet.SQL().SetText(kFindUser);
   packet.ParamByName("USR").AsString(user);
-  packet.DeclareField(CalculatedField("UsrLKP", TFieldType::kString, 121));
-  packet.DeclareField(CalculatedField("SfOrgLkp", TFieldType::kString, 80));
-  packet.DeclareField(CalculatedField("OrgMstLkp", TFieldType::kString, 40));
-  packet.DeclareField(CalculatedField("OrgFaxLkp", TFieldType::kString, 20));
-  packet.DeclareField(CalculatedField("SfOsbOrg", TFieldType::kI4, 0));
+  packet.DeclareField(TFieldDecl::Calculated("UsrLKP", TFieldType::kString, 121));
+  packet.DeclareField(TFieldDecl::Calculated("SfOrgLkp", TFieldType::kString, 80));
+  packet.DeclareField(TFieldDecl::Calculated("OrgMstLkp", TFieldType::kString, 40));
+  packet.DeclareField(TFieldDecl::Calculated("OrgFaxLkp", TFieldType::kString, 20));
+  packet.DeclareField(TFieldDecl::Calculated("SfOsbOrg", TFieldType::kI4, 0));
   TDM& connection = RequireConnection();
   packet.OnCalcFields = [&connection](TSqlDataSet& row) {
     row.FieldByName("UsrLKP").SetString(
@@ -299,8 +290,7 @@ std::string TUSRBODM::UserPacket(std::string_view user) {
     row.FieldByName("SfOsbOrg").SetValue(unit.FieldByName("SfOsb").Value());
   };
   packet.Open();
-  if (packet.IsEmpty()) return {};
-  return DataSetToPacket(packet.DataSet(), -1);
+  return PacketOrEmpty(packet);
 }
 
 }  // namespace zoras

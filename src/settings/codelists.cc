@@ -34,15 +34,6 @@ constexpr std::string_view kVltColumns[] = {"SFVLT", "SFBIS", "SFKDD", "KRT", "N
 // The code list that names the kinds of broker (BRK.SfDel).
 constexpr std::string_view kBrokerKinds = "DEL";
 
-TFieldDecl CalculatedText(std::string name, int size) {
-  TFieldDecl decl;
-  decl.name = std::move(name);
-  decl.type = TFieldType::kString;
-  decl.size = size;
-  decl.calculated = true;
-  return decl;
-}
-
 // "ORDER BY" and the caller's order rebuilt from the table's own column names, so that
 // no text of the caller reaches the statement; `key` is added last when missing, so rows
 // with equal values come in the same order on every database. Throws EZoras "Neveljaven
@@ -59,10 +50,9 @@ std::string OrderClause(std::string_view order, std::span<const std::string_view
 }
 
 // Opens `query` and gives its rows as a packet, or "" when it found none.
-std::string PacketOrEmpty(TFQuery& query) {
+std::string OpenPacket(TFQuery& query) {
   query.Open();
-  if (query.IsEmpty()) return {};
-  return DataSetToPacket(query.DataSet(), -1);
+  return TBODM::PacketOrEmpty(query);
 }
 
 }  // namespace
@@ -101,7 +91,7 @@ std::string TSIFBODM::CodeListPacket(std::string_view list, std::string_view cod
   query.ParamByName("SSF").AsString(list);
   for (size_t i = 0; i < code_values.size(); ++i)
     query.ParamByName("SIF" + std::to_string(i + 1)).AsString(code_values[i]);
-  return PacketOrEmpty(query);
+  return OpenPacket(query);
 }
 
 TBNTBODM::TBNTBODM() = default;
@@ -118,7 +108,7 @@ std::string TBNTBODM::BankListPacket(bool active_only) {
   query.SQL().Add(kBankList);
   if (active_only) query.SQL().Add(kActiveBanks);
   query.SQL().Add(kBankOrder);
-  return PacketOrEmpty(query);
+  return OpenPacket(query);
 }
 
 TBRKBODM::TBRKBODM() = default;
@@ -136,14 +126,14 @@ std::string TBRKBODM::BrokerPacket(int64_t broker) {
   TFQuery query(this, "qBRK");
   query.SQL().SetText(kBroker);
   query.ParamByName("SFBRK").AsInteger(broker);
-  query.DeclareField(CalculatedText("SFDELLKP", 80));
+  query.DeclareField(TFieldDecl::Calculated("SFDELLKP", TFieldType::kString, 80));
   auto codes = CreateOnConnection<TSIFBODM>(RequireConnection());
   query.OnCalcFields = [&codes](TSqlDataSet& row) {
     const TField kind = row.FieldByName("SfDel");
     if (!kind.IsNull() && codes->FindCode(kBrokerKinds, kind.AsString()))
       row.FieldByName("SFDELLKP").SetString(codes->Nzv());
   };
-  return PacketOrEmpty(query);
+  return OpenPacket(query);
 }
 
 TVLTBODM::TVLTBODM() = default;
@@ -163,7 +153,7 @@ std::string TVLTBODM::CurrencyListPacket(std::string_view order, bool active_onl
   query.SQL().Add(kCurrencyList);
   if (active_only) query.SQL().Add(kActiveCurrencies);
   query.SQL().Add(order_clause);
-  return PacketOrEmpty(query);
+  return OpenPacket(query);
 }
 
 std::string TVLTBODM::HomeCurrencyCode(TDateTime date) { return zoras::HomeCurrencyCode(date); }
@@ -177,14 +167,14 @@ std::string TPSLBODM::ExecutionsPacket(int64_t order_key) {
   TFQuery query(this, "qPSL");
   query.SQL().SetText(kExecutions);
   query.ParamByName("IDNRC").AsInteger(order_key);
-  query.DeclareField(CalculatedText("SfBrkLKP", 80));
+  query.DeclareField(TFieldDecl::Calculated("SfBrkLKP", TFieldType::kString, 80));
   auto brokers = CreateOnConnection<TBRKBODM>(RequireConnection());
   query.OnCalcFields = [&brokers](TSqlDataSet& row) {
     const TField broker = row.FieldByName("SfBrk");
     if (!broker.IsNull() && brokers->FindBroker(broker.AsInteger()))
       row.FieldByName("SfBrkLKP").SetString(brokers->BrokerField("Nzv").AsString());
   };
-  return PacketOrEmpty(query);
+  return OpenPacket(query);
 }
 
 }  // namespace zoras
