@@ -37,6 +37,9 @@ constexpr std::string_view kInsertSession =
     "VALUES (:SID, :USR, :TID, :SFAPP, :SFBTC, :CMP)";
 
 constexpr int64_t kMsPerMinute = 60 * 1000;
+// See CheckSession in the header: how stale a stored session time may be before a check
+// writes it again.
+constexpr int64_t kRenewalStepMs = 1000;
 
 [[noreturn]] void ThrowRelogin() { throw ESessionSecurityException(Msg(msg::ecSessionRelogin)); }
 
@@ -145,20 +148,26 @@ void TSESBODM::StoreSession(std::string_view user, std::string_view sid,
 
 void TSESBODM::CheckSession(std::string_view sid, std::string_view application) {
   const TDateTime now = Now();
-  TSqlParams params;
-  params.Set("TID", TValue::DateTime(now))
-      .Set("SID", TValue::Text(std::string(sid)))
-      .Set("EXPIRED", TValue::DateTime(now.AddMs(-int64_t{timeout_minutes_} * kMsPerMinute)))
-      .Set("SFAPP", TValue::Text(std::string(application)));
-  if (RequireConnection().dbZor().Execute(kRenewSession, params) != 1) ThrowRelogin();
-  // Read the row again: it may have gone between the renewal and now.
   qSES.SQL().SetText(kFindSessionUser);
   qSES.ParamByName("SID").AsString(sid);
   qSES.Open();
-  if (qSES.IsEmpty() || !IsValid(qSES.FieldByName("TID").AsDateTime())) ThrowRelogin();
+  if (qSES.IsEmpty()) ThrowRelogin();
+  const TDateTime tid = qSES.FieldByName("TID").AsDateTime();
+  if (!IsValid(tid)) ThrowRelogin();
   // A session serves only the application it was opened for: a branch login must not
   // reach the headquarters' operations, nor the other way round.
   if (qSES.FieldByName("SfApp").AsString() != application) ThrowRelogin();
+  // The renewal is the one write of a checked call. Within a renewal step of the stored
+  // time it is skipped, so a busy session costs one write a second, not one a call.
+  if (now.Ms() - tid.Ms() >= kRenewalStepMs) {
+    TSqlParams params;
+    params.Set("TID", TValue::DateTime(now))
+        .Set("SID", TValue::Text(std::string(sid)))
+        .Set("EXPIRED", TValue::DateTime(now.AddMs(-int64_t{timeout_minutes_} * kMsPerMinute)))
+        .Set("SFAPP", TValue::Text(std::string(application)));
+    // No row: a logout or a login taking the expired row over came in between.
+    if (RequireConnection().dbZor().Execute(kRenewSession, params) != 1) ThrowRelogin();
+  }
   TDM& connection = RequireConnection();
   TCallContext& context = connection.CallContext();
   context.SID = qSES.FieldByName("SID").AsString();

@@ -1,6 +1,6 @@
 // Sessions of the branch-office and headquarters services: rows of SES, so they survive
 // a restart. A session is valid while no more than the session time-out (SIDTO minutes)
-// has passed since its last call; every successful check renews it.
+// has passed since its last call; a successful check renews it.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +32,10 @@ class TSESBODM : public TBODM {
                           std::string_view application);
 
   // Validates the session of `application` ("P" or "C"), renews it and fills the call
-  // context (SID, Usr, SfApp, SfOrg, SfDjvList). Throws ESessionSecurityException
+  // context (SID, Usr, SfApp, SfOrg, SfDjvList). The stored time is renewed only when it
+  // is at least one second old, so a session may expire up to one second before the
+  // time-out after its last call. Nothing is cached: every server over the database sees
+  // a login or logout at once. Throws ESessionSecurityException
   // "Potrebna je ponovna prijava !" when there is no valid session of that identifier
   // opened for that application.
   void CheckSession(std::string_view sid, std::string_view application);

@@ -94,6 +94,7 @@ TEST_P(FrameTest, DatabaseErrorTextNeverReachesTheCaller) {
   const std::string cookie = LogIn("ana", "Ana2026!");
   // The session check itself fails inside the database.
   faults_->FailStatements("UPDATE SES SET TID");
+  Advance(1000);  // old enough for the check to renew it
   ::testing::internal::CaptureStderr();
   const TSoapReply r = Branch("GetOrders", {{"AXMLDPRequest", ""}}, cookie);
   const std::string log = ::testing::internal::GetCapturedStderr();

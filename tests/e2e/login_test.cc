@@ -250,6 +250,32 @@ TEST_P(LoginTest, SessionsExpireAfterSidtoMinutesWithoutACall) {
   EXPECT_EQ(Branch("GetOrders", params, zero).fault_string, "Potrebna je ponovna prijava !");
 }
 
+// A check writes the session time again only when it is a second old or more: a busy
+// session costs one write a second, and expiry comes at most that second early.
+TEST_P(LoginTest, TheSessionTimeIsRenewedAtMostOnceASecond) {
+  const std::string cookie = LogIn("ana", "Ana2026!");
+  const std::vector<std::pair<std::string, std::string>> params = {{"AXMLDPRequest", ""},
+                                                                   {"AXMLMPDPResponse", ""}};
+  const std::string not_built = "Operation GetOrders is not implemented yet";
+  const std::string at_login = Value("SELECT TID FROM SES");
+  Advance(999);
+  EXPECT_EQ(Branch("GetOrders", params, cookie).fault_string, not_built);
+  EXPECT_EQ(Value("SELECT TID FROM SES"), at_login);  // skipped: less than a second old
+  Advance(1);
+  EXPECT_EQ(Branch("GetOrders", params, cookie).fault_string, not_built);
+  const std::string renewed = Value("SELECT TID FROM SES");
+  EXPECT_NE(renewed, at_login);
+
+  // The last call skipped its renewal: the time-out counts from the renewal before it.
+  Advance(500);
+  EXPECT_EQ(Branch("GetOrders", params, cookie).fault_string, not_built);
+  EXPECT_EQ(Value("SELECT TID FROM SES"), renewed);
+  // Less than ten minutes after the last call, but ten minutes and a millisecond after
+  // the stored time: the session has expired, under a second early.
+  Advance(10 * kMinute - 500 + 1);
+  EXPECT_EQ(Branch("GetOrders", params, cookie).fault_string, "Potrebna je ponovna prijava !");
+}
+
 TEST_P(LoginTest, CallsWithoutAValidSessionAreRefusedFirst) {
   const std::vector<std::pair<std::string, std::string>> orders = {{"AXMLDPRequest", ""},
                                                                    {"AXMLMPDPResponse", ""}};
