@@ -147,6 +147,7 @@ void TSESBODM::StoreSession(std::string_view user, std::string_view sid,
 }
 
 void TSESBODM::CheckSession(std::string_view sid, std::string_view application) {
+  if (sid.empty()) ThrowRelogin();  // no row has an empty key: no need to ask
   const TDateTime now = Now();
   qSES.SQL().SetText(kFindSessionUser);
   qSES.ParamByName("SID").AsString(sid);
