@@ -5,9 +5,12 @@
 // ZORAS_TEST_PG is set) PostgreSQL.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench_database.h"
 #include "db/schema_files.h"
@@ -121,11 +124,24 @@ void BM_SessionCheckedCall(benchmark::State& state, TDriverKind driver) {
   const std::string refused = testing::SoapRequest(
       "IZORPoslovalnica", "ChangePassword",
       {{"ANewPassword", "Novo2026!"}, {"AConfirmPassword", "Novo2026?"}}, cookie);
+  std::vector<double> latencies_ms;
+  latencies_ms.reserve(1 << 16);
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     if (!Call(state, c, refused, &reply, "Novo geslo in potrditev gesla sta različni !")) return;
+    latencies_ms.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
   }
   state.SetItemsProcessed(state.iterations());
   ReportPool(state, *s);
+  // The 99th percentile of this client's calls, averaged over the clients.
+  if (!latencies_ms.empty()) {
+    const size_t at = latencies_ms.size() * 99 / 100;
+    std::nth_element(latencies_ms.begin(), latencies_ms.begin() + at, latencies_ms.end());
+    state.counters["p99_ms"] =
+        benchmark::Counter(latencies_ms[at], benchmark::Counter::kAvgThreads);
+  }
 }
 
 BENCHMARK_CAPTURE(BM_LoginLogout, SQLite, TDriverKind::kSQLite)

@@ -20,10 +20,15 @@ constexpr std::string_view kFindSession = "SELECT * FROM SES WHERE SID = :SID";
 // check racing with the expiry or with a login that takes the row over cannot revive it.
 constexpr std::string_view kRenewSession =
     "UPDATE SES SET TID = :TID WHERE SID = :SID AND TID >= :EXPIRED AND SfApp = :SFAPP";
-// The session with what the call context needs of its user, in one round trip.
+// The session with what the call context needs of its user and the user's groups, in
+// one round trip: one row per group (IdGrp NULL when there is none), in the groups' order.
 constexpr std::string_view kFindSessionUser =
-    "SELECT S.SID, S.Usr, S.TID, S.SfApp, U.Usr AS UsrRow, U.SfOrg, U.LimSfDjv "
-    "FROM SES S LEFT JOIN USR U ON U.Usr = S.Usr WHERE S.SID = :SID";
+    "SELECT S.SID, S.Usr, S.TID, S.SfApp, U.Usr AS UsrRow, U.SfOrg, U.LimSfDjv, "
+    "G.IdGrp, G.LimSfDjv AS GrpLimSfDjv "
+    "FROM SES S LEFT JOIN USR U ON U.Usr = S.Usr "
+    "LEFT JOIN (SELECT GU.Usr, GU.IdGrp, GR.LimSfDjv FROM GRPUSR GU, GRP GR "
+    "WHERE GR.IdGrp = GU.IdGrp) G ON G.Usr = U.Usr "
+    "WHERE S.SID = :SID ORDER BY G.IdGrp";
 constexpr std::string_view kDeleteSession = "DELETE FROM SES WHERE SID = :SID";
 constexpr std::string_view kUserSessions =
     "SELECT SID, TID FROM SES WHERE Usr = :USR ORDER BY Usr, SID";
@@ -174,10 +179,15 @@ void TSESBODM::CheckSession(std::string_view sid, std::string_view application) 
   context.SID = qSES.FieldByName("SID").AsString();
   context.Usr = qSES.FieldByName("Usr").AsString();
   context.SfApp = qSES.FieldByName("SfApp").AsString();
-  if (!qSES.FieldByName("UsrRow").IsNull())
-    SetUserContext(
-        qSES.FieldByName("SfOrg").AsInteger(),
-        MergeActivityList(connection, context.Usr, qSES.FieldByName("LimSfDjv").AsString()));
+  if (!qSES.FieldByName("UsrRow").IsNull()) {
+    const int64_t sf_org = qSES.FieldByName("SfOrg").AsInteger();
+    const std::string own_list = qSES.FieldByName("LimSfDjv").AsString();
+    std::vector<std::string> group_lists;
+    for (; !qSES.Eof(); qSES.Next())
+      if (!qSES.FieldByName("IdGrp").IsNull())
+        group_lists.push_back(qSES.FieldByName("GrpLimSfDjv").AsString());
+    SetUserContext(sf_org, MergeActivityLetters(own_list, group_lists));
+  }
   qSES.Close();
 }
 

@@ -244,20 +244,29 @@ void TUSRBODM::ChangePassword(std::string_view new_password, std::string_view co
   CheckLogin(user, new_password);
 }
 
-std::string MergeActivityList(TDM& connection, std::string_view user, std::string_view own_list) {
+std::string MergeActivityLetters(std::string_view own_list,
+                                 const std::vector<std::string>& group_lists) {
   const std::string own = WithoutQuestionMark(std::string(own_list));
   if (own.empty()) return {};
-  TSqlParams params;
-  params.Set("USR", TValue::Text(std::string(user)));
-  TMemTable groups = connection.dbZor().Query(kGroupActivities, params);
   std::string merged = own;
-  for (groups.First(); !groups.Eof(); groups.Next()) {
-    const std::string letters = WithoutQuestionMark(groups.FieldByName("LimSfDjv").AsString());
+  for (const std::string& group_list : group_lists) {
+    const std::string letters = WithoutQuestionMark(group_list);
     if (letters.empty()) return own;
     for (char c : letters)
       if (merged.find(c) == std::string::npos) merged += c;
   }
   return merged;
+}
+
+std::string MergeActivityList(TDM& connection, std::string_view user, std::string_view own_list) {
+  if (WithoutQuestionMark(std::string(own_list)).empty()) return {};
+  TSqlParams params;
+  params.Set("USR", TValue::Text(std::string(user)));
+  TMemTable groups = connection.dbZor().Query(kGroupActivities, params);
+  std::vector<std::string> group_lists;
+  for (groups.First(); !groups.Eof(); groups.Next())
+    group_lists.push_back(groups.FieldByName("LimSfDjv").AsString());
+  return MergeActivityLetters(own_list, group_lists);
 }
 
 std::string TUSRBODM::ActivityList() {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/bodm.h"
 #include "db/query.h"
@@ -24,6 +25,10 @@ std::string UserPersonName(TDM& connection, std::string_view user);
 // The activity letters of `user` whose own list (USR.LimSfDjv) is `own_list`: empty when
 // the own list is (no limit), else merged with the lists of the user's groups.
 std::string MergeActivityList(TDM& connection, std::string_view user, std::string_view own_list);
+// The same from lists already read: `group_lists` are the lists of the user's groups in
+// the order of their keys.
+std::string MergeActivityLetters(std::string_view own_list,
+                                 const std::vector<std::string>& group_lists);
 
 class TUSRBODM : public TBODM {
  public:

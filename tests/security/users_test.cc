@@ -1,5 +1,5 @@
 // The users module apart from the login: the activity list merged from the user's groups
-// and the user packet with its looked-up values.
+// (also as the session check reads it) and the user packet with its looked-up values.
 #include "security/users.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
+#include "db/sql_text.h"
 #include "packet/mem_table.h"
 #include "packet/packet_reader.h"
+#include "security/sessions.h"
 #include "support/schema_db.h"
 
 namespace zoras {
@@ -83,6 +86,13 @@ TEST_P(UsersTest, ActivityListMergesTheGroupsLetters) {
     auto users = TBODM::CreateOnConnection<TUSRBODM>(*dm_);
     ASSERT_TRUE(users->FindUser("ANA")) << label;
     EXPECT_EQ(users->ActivityList(), c.expected) << label;
+    // The session check reads the same lists in its own statement.
+    Run("DELETE FROM SES");
+    Run("INSERT INTO SES (SID, Usr, TID, SfApp) VALUES ('S1', 'ANA', :TID, 'P')",
+        {{"TID", TValue::DateTime(Now())}});
+    auto sessions = TBODM::CreateOnConnection<TSESBODM>(*dm_, 10);
+    sessions->CheckSession("S1", "P");
+    EXPECT_EQ(dm_->CallContext().SfDjvList, QuotedCharList(c.expected, ",")) << label;
   }
 }
 
