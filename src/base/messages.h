@@ -269,6 +269,21 @@ inline constexpr TMessage ecUnknownConsentCode{"ecUnknownConsentCode",
 inline constexpr TMessage ecValueTooLong{"ecValueTooLong",
                                          "Vrednost polja %s je predolga (največ %s znakov)."};
 
+// Contracts: kinds, states, markets and the texts of their display fields
+inline constexpr TMessage ecTextTrgovanje{"ecTextTrgovanje", "TRGOVANJE"};
+inline constexpr TMessage ecTextTrzenjeSkladov{"ecTextTrzenjeSkladov", "TRŽENJE SKLADOV"};
+inline constexpr TMessage ecTextGospodarjenje{"ecTextGospodarjenje", "GOSPODARJENJE"};
+inline constexpr TMessage ecTextLastniPortfelj{"ecTextLastniPortfelj", "LASTNI PORTFELJ"};
+inline constexpr TMessage ecTextActive{"ecTextActive", "active"};
+inline constexpr TMessage ecTextClosed{"ecTextClosed", "closed"};
+inline constexpr TMessage ecTextMarket{"ecTextMarket", "market"};
+inline constexpr TMessage ecTextFund{"ecTextFund", "fund"};
+inline constexpr TMessage ecTextDa{"ecTextDa", "DA"};
+inline constexpr TMessage ecTextNe{"ecTextNe", "NE"};
+inline constexpr TMessage ecTextDomacTrg{"ecTextDomacTrg", "Domač trg"};
+inline constexpr TMessage ecTextTujiTrgi{"ecTextTujiTrgi", "Tuji trgi"};
+inline constexpr TMessage ecUnknownPogState{"ecUnknownPogState", "Neznano stanje pogodbe '%s'."};
+
 // Securities: lists of codes and sort orders that callers pass as SQL text
 inline constexpr TMessage ecBadCodeList{"ecBadCodeList", "Neveljaven seznam šifer: %s"};
 inline constexpr TMessage ecBadSortOrder{"ecBadSortOrder", "Neveljaven vrstni red: %s"};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "packet/base64.h"
+#include "tools/demo_contracts.h"
 #include "tools/demo_market_data.h"
 
 namespace zoras {
@@ -190,6 +191,7 @@ void InsertDemoData(TDbConnection& db, TDateTime today) {
   InsertRights(db);
   InsertUsers(db, today);
   InsertDemoMarketData(db, today);
+  InsertDemoContracts(db, today);
 }
 
 }  // namespace zoras

@@ -135,7 +135,7 @@ void InsertCodeLists(TDbConnection& db) {
       {"PIR",
        {{"N", "NAJ", "Najboljša izvršitev", ""}, {"T", "TRG", "Izvršitev na izbranem trgu", ""}}},
       {"ENT", {{"K", "KOS", "Cena za kos", ""}, {"O", "%", "Cena v odstotku nominale", ""}}},
-      {"POS", {{"N", "NAK", "Nakup", ""}, {"P", "PRO", "Prodaja", ""}}},
+      {"POS", {{"N", "NER", "Nerazporejeno", ""}, {"R", "REZ", "Rezervirano", ""}}},
       {"TIPUPRPT",
        {{"Z", "ZAS", "Zastavna pravica", ""},
         {"U", "UŽI", "Užitek", ""},

@@ -374,7 +374,7 @@ TEST_F(ZorasctlTest, DemoPreparesAFolderTheServerRunsIn) {
   EXPECT_EQ(euro.FieldByName("TCJVLTFAKTOR").AsInteger(), -1);
   EXPECT_EQ(euro.FieldByName("SFVLTTO").AsString(), "S");
   EXPECT_EQ(Rows(*db, "SELECT KLJUC, Vrednost FROM INISET ORDER BY KLJUC"),
-            (std::vector<std::string>{"BntTTEnabled|N", "PreverjanjeSoglasja|D"}));
+            (std::vector<std::string>{"BntTTEnabled|N", "PreverjanjeSoglasja|D", "SfRcv_TRR|T"}));
   // Each branch's own person exists, and the person counter is past every person.
   EXPECT_EQ(Rows(*db,
                  "SELECT G.SfOrg, G.Krt, G.Nzv, G.Mst FROM ORG G JOIN OSB O ON O.SfOsb = "

@@ -1,0 +1,51 @@
+// The fixture of the contract modules' tests: the clients' fixture with a client, the
+// house's own person, an authorised person and a bank, two members, a market, the
+// position kinds and the account kinds, and contracts written straight into POG.
+#pragma once
+
+#include <string>
+
+#include "clients/clients_fixture.h"
+
+namespace zoras {
+
+class ContractsTest : public ClientsTest {
+ protected:
+  void SetUp() override {
+    ClientsTest::SetUp();
+    if (IsSkipped()) return;
+    Run("INSERT INTO OSB (SfOsb, Nzv, Ime, KrtBnk) VALUES "
+        "(7, 'Kovač', 'Žiga', '4711'), (2, 'Vrednostnice d.d. - lastni portfelj', NULL, NULL), "
+        "(9, 'Banka Koper d.d.', NULL, NULL)");
+    Run("INSERT INTO OSB (SfOsb, Nzv, Ime, Nsl, Dvs, Mts) VALUES "
+        "(8, 'Horvat', 'Maja', 'Cesta 5', '87654321', '1234567890123')");
+    Run("INSERT INTO BNT (SfBnt, Krt, Nzv) VALUES (1, 'SVB', 'Savinjska banka d.d.'), "
+        "(2, 'PKB', 'Primorska komercialna banka d.d.')");
+    Run("INSERT INTO TRG (SfTrg, Nzv) VALUES (1, 'Ljubljanska borza')");
+    Run("INSERT INTO SIF (SSF, SIF, NZV) VALUES ('POS', 'N', 'Nerazporejeno'), "
+        "('POS', 'R', 'Rezervirano'), ('POS', 'S', 'Vrednostni papir')");
+  }
+
+  // A contract with the columns `columns` (SQL text) and `values` (SQL literals).
+  void AddPog(int id_pog, const std::string& columns, const std::string& values) {
+    Run("INSERT INTO POG (IdPog, " + columns + ") VALUES (" + std::to_string(id_pog) + ", " +
+        values + ")");
+  }
+  // A field of a packet row as text; "<null>" for null.
+  static std::string Text(const TMemTable& row, const std::string& name) {
+    const TFieldView f = row.FieldByName(name);
+    return f.IsNull() ? "<null>" : f.AsString();
+  }
+  // The rows of a one-column query, joined by ",".
+  std::string Column(const std::string& sql) {
+    TMemTable rows = dm_->dbZor().Query(sql);
+    std::string out;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+      if (!out.empty()) out += ",";
+      out += rows.Field(0).IsNull() ? "<null>" : rows.Field(0).AsString();
+    }
+    return out;
+  }
+};
+
+}  // namespace zoras
