@@ -63,6 +63,11 @@ class TwoServerTest(unittest.TestCase):
                        sid, "ana")
         self.assertEqual(refused.fault, "Novo geslo in potrditev gesla sta različni !")
         self.assertTrue(logout(self.b, sid, "ana").ok)
+        # The first server keeps nothing of the session: its next check, within the second
+        # in which it would not write the renewal, already finds none.
+        again = call(self.a, "ChangePassword",
+                     (("ANewPassword", "Novo2026a"), ("AConfirmPassword", "Novo2026b")), sid, "ana")
+        self.assertEqual(again.fault, NO_SESSION)
         self.assertEqual(logout(self.a, sid, "ana").fault, NO_SESSION)
         self.assertEqual(logout(self.b, sid, "ana").fault, NO_SESSION)
 
