@@ -862,9 +862,12 @@ std::unique_ptr<TDbConnection> OpenSqliteDatabase(const TDatabaseTarget& target,
   }
   auto conn = std::make_unique<TSqliteConnection>(db, path);
   // LIKE compares letter case as DB2 and PostgreSQL do; the program upper-cases where it
-  // wants otherwise.
+  // wants otherwise. A commit is on disk when it returns (synchronous=FULL syncs the WAL
+  // at every commit): a client's order survives a power cut. Said here, not left to how
+  // the library was built.
   const char* setup =
-      "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON;";
+      "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; "
+      "PRAGMA case_sensitive_like=ON;";
   char* error = nullptr;
   if (sqlite3_exec(db, setup, nullptr, nullptr, &error) != SQLITE_OK) {
     const std::string message = (error != nullptr ? error : sqlite3_errmsg(db)) + (": " + path);

@@ -492,6 +492,15 @@ TEST(SqliteDriverTest, MissingFileNamesTheCommandThatCreatesIt) {
       0);
 }
 
+// A commit that returned is on disk: every connection syncs the write-ahead log at each
+// commit, whatever the library's own default.
+TEST(SqliteDriverTest, EveryConnectionCommitsDurably) {
+  TScratchDatabase db(TDriverKind::kSQLite);
+  auto conn = db.Open();
+  EXPECT_EQ(conn->Query("PRAGMA journal_mode").Field(0).AsString(), "wal");
+  EXPECT_EQ(conn->Query("PRAGMA synchronous").Field(0).AsInteger(), 2);  // FULL
+}
+
 TEST(SqliteDriverTest, CurrentDateFollowsTheServerClock) {
   TScratchDatabase db(TDriverKind::kSQLite);
   SetClockForTesting(Dt(2030, 12, 31, 23, 59, 59));
