@@ -553,6 +553,7 @@ class TPostgresConnection : public TDbConnection {
   // `max_bytes` (0: no limit) is stopped, not read: the first part is the last result
   // (its columns), then one part per row.
   std::vector<TResult> RunRows(const std::string& text, size_t max_bytes) {
+    SendPendingBegin();
     {
       std::lock_guard<std::mutex> lock(send_mutex_);
       if (cancelled_.load()) throw EStatementStopped(Msg(msg::ecStatementCancelled));
@@ -683,12 +684,19 @@ class TPostgresConnection : public TDbConnection {
     ForgetPrepared();
   }
 
+  // BEGIN is not sent on its own: it travels with the transaction's first statement (see
+  // Await), which saves a round trip per transaction. A transaction that ran nothing
+  // sends nothing.
   void Begin() override {
     if (InTransaction()) throw EDatabaseError(Msg(msg::ecTransactionActive));
-    Check(Exec("BEGIN"));
+    begin_pending_ = true;
   }
   void Commit() override {
     if (!InTransaction()) throw EDatabaseError(Msg(msg::ecNoTransaction));
+    if (begin_pending_) {
+      begin_pending_ = false;
+      return;
+    }
     const TResult r = Exec("COMMIT");
     Check(r);
     // COMMIT of a failed transaction rolls it back and says so only in its tag.
@@ -696,9 +704,14 @@ class TPostgresConnection : public TDbConnection {
       throw EDatabaseError(Msg(msg::ecCommitRolledBack));
   }
   void Rollback() override {
+    if (begin_pending_) {
+      begin_pending_ = false;
+      return;
+    }
     if (InTransaction()) Check(Exec("ROLLBACK", /*after_cancel=*/true));
   }
   bool InTransaction() const override {
+    if (begin_pending_) return true;
     const PGTransactionStatusType s = PQtransactionStatus(conn_);
     return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
   }
@@ -826,7 +839,7 @@ class TPostgresConnection : public TDbConnection {
     std::vector<Oid> oids;
     oids.reserve(values.size());
     for (const TValue* v : values) oids.push_back(ParamOid(v->kind(), typing));
-    const bool savepoint = PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+    const bool savepoint = begin_pending_ || PQtransactionStatus(conn_) == PQTRANS_INTRANS;
     if (savepoint) Check(Exec("SAVEPOINT zoras_prepare"));
     TResult r = Await([&] {
       return PQsendPrepare(conn_, name.c_str(), p.sql.c_str(), static_cast<int>(oids.size()),
@@ -892,25 +905,53 @@ class TPostgresConnection : public TDbConnection {
   // first failed result of the command, else its last; null when it could not be sent or
   // the connection failed on the way. Throws EStatementStopped, the connection given up,
   // when no answer came in time. After Cancel() only a rollback (`after_cancel`) is sent.
+  // A command of the extended protocol (every one but Exec's) goes out behind a pending
+  // BEGIN in one pipeline, so the two cost one round trip; the result is the command's
+  // as without the BEGIN (or the BEGIN's failure).
   template <typename Send>
   TResult Await(Send send, bool after_cancel = false) {
+    bool with_begin = false;
     {
       // Cancel() marks the connection under the same lock, so no command is sent after it
       // returns that its cancel request could miss.
       std::lock_guard<std::mutex> lock(send_mutex_);
       if (cancelled_.load() && !after_cancel)
         throw EStatementStopped(Msg(msg::ecStatementCancelled));
-      if (!send()) return TResult();
+      if (begin_pending_ && !after_cancel) {
+        begin_pending_ = false;
+        with_begin = true;
+        if (!PQenterPipelineMode(conn_) ||
+            !PQsendQueryParams(conn_, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) ||
+            !send() || !PQpipelineSync(conn_)) {
+          // Half a pipeline cannot be taken back: the connection is given up.
+          Abandon();
+          return TResult();
+        }
+      } else if (!send()) {
+        return TResult();
+      }
     }
     const Clock::time_point start = Clock::now();
     const Clock::time_point deadline =
         bound_.count() > 0 ? start + bound_ + kAnswerGrace : Clock::time_point::max();
     TResult last;
+    int ends = 0;  // null results in a row: two mean nothing more is coming
     for (;;) {
       while (PQisBusy(conn_))
         if (!WaitForInput(start, deadline)) return TResult();
       PGresult* r = PQgetResult(conn_);
-      if (r == nullptr) return last;
+      if (r == nullptr) {
+        // Without a pipeline one null ends the command; in one, a null ends each command
+        // and the sync's result ends the whole.
+        if (!with_begin || ++ends == 2) return last;
+        continue;
+      }
+      ends = 0;
+      if (with_begin && PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+        PQclear(r);
+        PQexitPipelineMode(conn_);
+        return last;
+      }
       if (last.get() == nullptr || last.ok()) {
         last = TResult(r);
       } else {
@@ -919,8 +960,17 @@ class TPostgresConnection : public TDbConnection {
     }
   }
 
+  // A simple-protocol command (several statements allowed), after a pending BEGIN of its
+  // own: a pipeline takes no simple query.
   TResult Exec(const std::string& sql, bool after_cancel = false) {
+    if (!after_cancel) SendPendingBegin();
     return Await([&] { return PQsendQuery(conn_, sql.c_str()); }, after_cancel);
+  }
+
+  void SendPendingBegin() {
+    if (!begin_pending_) return;
+    begin_pending_ = false;
+    Check(Await([&] { return PQsendQuery(conn_, "BEGIN"); }));
   }
 
   // Waits until the server sent something and reads it; false when the connection failed.
@@ -969,7 +1019,9 @@ class TPostgresConnection : public TDbConnection {
   std::atomic<bool> cancelled_{false};
   Clock::time_point cancelled_at_;
 
-  bool suspect_ = false;  // a command failed in a way that may mean the session is gone
+  bool suspect_ = false;
+  bool begin_pending_ = false;  // Begin() called, BEGIN not sent yet  // a command failed in a way
+                                // that may mean the session is gone
   std::unordered_map<std::string, TParsed> parsed_;
   std::unordered_map<Oid, std::string> table_names_;  // of PQftable's OIDs; "" when unknown
   size_t prepared_count_ = 0;
@@ -982,7 +1034,10 @@ std::string PostgresSetupScript() {
   // Text columns are declared COLLATE zoras_sl (TranslateSql): Slovenian order from ICU,
   // the same collator the SQLite driver registers. Deterministic (the default), so text
   // that ICU finds equal is ordered by its bytes and only byte-equal text is equal.
+  // "binary" is byte order under the name SQLite gives it, for the indexes and ranges
+  // that serve a LIKE prefix on both databases.
   return "CREATE COLLATION IF NOT EXISTS zoras_sl (provider = icu, locale = 'sl-SI');\n"
+         "CREATE COLLATION IF NOT EXISTS \"binary\" (provider = libc, locale = 'C');\n"
          "CREATE OR REPLACE FUNCTION nvl(anycompatible, anycompatible) RETURNS anycompatible\n"
          "  LANGUAGE sql IMMUTABLE AS $$SELECT COALESCE($1, $2)$$;\n"
          "CREATE OR REPLACE FUNCTION zoras_char(anyelement) RETURNS text\n"
@@ -1026,8 +1081,10 @@ std::unique_ptr<TDbConnection> OpenPostgresDatabase(const TDatabaseTarget& targe
   }
   PQsetNoticeProcessor(conn, IgnoreNotice, nullptr);
   auto result = std::make_unique<TPostgresConnection>(conn);
-  // Dates travel as ISO text both ways.
-  PGresult* r = PQexec(conn, "SET DateStyle TO ISO, YMD");
+  // Dates travel as ISO text both ways. No JIT compilation: the server's statements are
+  // short, and compiling a plan that crosses the cost threshold (a day's price list over
+  // a large table) took longer than running it.
+  PGresult* r = PQexec(conn, "SET DateStyle TO ISO, YMD; SET jit = off");
   const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
   PQclear(r);
   if (!ok) throw EDatabaseError(Trimmed(PQerrorMessage(conn)));

@@ -85,7 +85,6 @@ class DriverTest : public TDdlTest {
         .FieldByName("N")
         .AsInteger();
   }
-
 };
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DriverTest,
@@ -449,6 +448,49 @@ TEST_P(DriverTest, RollbackLeavesNothingCommitKeepsAll) {
   EXPECT_EQ(other->Query("SELECT COUNT(*) AS N FROM OSB").FieldByName("N").AsInteger(), 2);
   EXPECT_NE(ErrorOf([&] { conn_->Commit(); }), "(no error)");
   conn_->Rollback();  // nothing to roll back: no error, for clean-up paths
+}
+
+// A transaction's first statement may carry its BEGIN (one round trip for both): whatever
+// that first statement is, the transaction holds it, and a failing one leaves the
+// transaction to roll back as any other failure.
+TEST_P(DriverTest, TheFirstStatementOfATransactionIsInsideIt) {
+  auto other = Open();
+  const auto others_count = [&] {
+    return other->Query("SELECT COUNT(*) AS N FROM OSB").FieldByName("N").AsInteger();
+  };
+  conn_->Begin();
+  conn_->Commit();  // nothing ran: nothing to commit
+  EXPECT_FALSE(conn_->InTransaction());
+
+  conn_->Begin();
+  conn_->Execute("INSERT INTO OSB (IdOsb) VALUES (1)");
+  EXPECT_EQ(others_count(), 0);  // not committed yet
+  conn_->Rollback();
+  EXPECT_EQ(Count("OSB"), 0);
+
+  // A first statement the driver prepares anew, and one that fails.
+  conn_->Begin();
+  EXPECT_NE(ErrorOf([&] {
+              conn_->Query("SELECT * FROM NO_SUCH_TABLE WHERE A = :A", {{"A", TValue::Integer(1)}});
+            }),
+            "(no error)");
+  EXPECT_TRUE(conn_->InTransaction());
+  conn_->Rollback();
+  conn_->Begin();
+  EXPECT_EQ(
+      conn_->Query("SELECT COUNT(*) AS N FROM OSB WHERE IdOsb = :ID", {{"ID", TValue::Integer(7)}})
+          .FieldByName("N")
+          .AsInteger(),
+      0);
+  conn_->Execute("INSERT INTO OSB (IdOsb) VALUES (7)");
+  conn_->Commit();
+  EXPECT_EQ(others_count(), 1);
+
+  // A script as the first command.
+  conn_->Begin();
+  conn_->ExecuteScript("INSERT INTO OSB (IdOsb) VALUES (8);");
+  conn_->Rollback();
+  EXPECT_EQ(others_count(), 1);
 }
 
 TEST_P(DriverTest, DatabaseErrorsReachTheCaller) {
