@@ -31,6 +31,9 @@ CREATE TABLE SFVP (
 );
 -- Securities by short code (the portal's code lists, the code search).
 CREATE INDEX SFVP_KRT ON SFVP (Krt);
+-- The pickers' search by the start of a short code: a range of byte order (the column's
+-- Slovenian order cannot serve LIKE).
+CREATE INDEX SFVP_KRT_BYTES ON SFVP (Krt COLLATE "binary");
 
 -- Instrument kinds and fiscal instrument kinds.
 CREATE TABLE FIN (

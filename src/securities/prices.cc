@@ -54,55 +54,77 @@ constexpr const char* kTcnColumnsOfRs =
     "RS.SfTrg, RS.SfVp, RS.Dan, RS.Tcj, RS.Spr, RS.DanSpr, RS.TcjBid, RS.TcjOff, RS.Pmt1000, "
     "RS.TcjMax, RS.TcjMin, RS.Prv, RS.Zdn, RS.PmtLot, RS.Txt, RS.IdTcn FROM (";
 
+// The price list V2, driven by the securities: for each one the market that counts (S,
+// M), the last day with a price on it (C, a seek on TCN (SfTrg, SfVp, Dan)), then that
+// day's rows (another seek), so that the cost follows the securities listed and not the
+// days of prices stored. The GROUP BY over the key keeps both databases from merging S
+// into the outer query, which would compute the subqueries of the market that counts
+// again for every use.
 constexpr const char* kPriceListV2Sql[] = {
-    "SELECT RS.Trg, RS.Krt, RS.VltKrt, RS.SFVLT,",
-    kChosenMarkets,
-    kTcnColumnsOfRs,
-    "SELECT T.Krt AS Trg, V.Krt, VLT.KRT AS VltKrt, VLT.SFVLT,",
-    "(SELECT MAX(V.SfTrgVrd) FROM VPKRO V WHERE V.SfVp = N.SfVp AND V.Dan = (SELECT MAX(V2.Dan) "
-    "FROM VPKRO V2 WHERE V2.SfVp = V.SfVp AND V2.Dan <= :Dan)) AS SfTrgVrd,",
-    "(SELECT MAX(K.SfTrg) FROM KTC K JOIN TRG T ON T.SfTrg = K.SfTrg WHERE K.SfVp = N.SfVp AND "
+    "SELECT T.Krt AS Trg, C.Krt, C.VltKrt, C.SFVLT,",
+    "CAST(C.SfTrgVrd AS SMALLINT) AS SfTrgVrd, CAST(C.SfTrgKtcOrg AS SMALLINT) AS SfTrgKtcOrg, "
+    "CAST(C.SfTrgKtc AS SMALLINT) AS SfTrgKtc,",
+    "N.SfTrg, N.SfVp, N.Dan, N.Tcj, N.Spr, N.DanSpr, N.TcjBid, N.TcjOff, N.Pmt1000, N.TcjMax, "
+    "N.TcjMin, N.Prv, N.Zdn, N.PmtLot, N.Txt, N.IdTcn",
+    "FROM (",
+    "SELECT M.*, (SELECT MAX(N2.Dan) FROM TCN N2 WHERE N2.SfTrg = M.SfTrgCounts AND N2.SfVp = "
+    "M.SfVp AND N2.Dan <= :Dan) AS LastDan",
+    "FROM (",
+    "SELECT S.*, CASE WHEN S.SfTrgVrd IS NOT NULL THEN S.SfTrgVrd WHEN S.SfTrgKtcOrg IS NOT NULL "
+    "THEN S.SfTrgKtcOrg ELSE S.SfTrgKtc END AS SfTrgCounts",
+    "FROM (",
+    "SELECT V.SfVp, V.Krt, VLT.KRT AS VltKrt, VLT.SFVLT,",
+    "(SELECT MAX(P.SfTrgVrd) FROM VPKRO P WHERE P.SfVp = V.SfVp AND P.Dan = (SELECT MAX(P2.Dan) "
+    "FROM VPKRO P2 WHERE P2.SfVp = V.SfVp AND P2.Dan <= :Dan)) AS SfTrgVrd,",
+    "(SELECT MAX(K.SfTrg) FROM KTC K JOIN TRG T ON T.SfTrg = K.SfTrg WHERE K.SfVp = V.SfVp AND "
     "T.SfTrz = :SfTrzOrg",
     "AND (K.DanPrk IS NULL OR K.DanPrk > :Dan) AND",
     "K.Dan = (SELECT MAX(K2.Dan) FROM KTC K2 WHERE K2.SfVp = K.SfVp AND K2.Dan <= :Dan AND "
     "(K2.DanPrk IS NULL OR K2.DanPrk > :Dan))) AS SfTrgKtcOrg,",
-    "(SELECT MAX(K.SfTrg) FROM KTC K JOIN TRG T ON T.SfTrg = K.SfTrg WHERE K.SfVp = N.SfVp AND "
+    "(SELECT MAX(K.SfTrg) FROM KTC K JOIN TRG T ON T.SfTrg = K.SfTrg WHERE K.SfVp = V.SfVp AND "
     "(K.DanPrk IS NULL OR K.DanPrk > :Dan) AND",
     "K.Dan = (SELECT MAX(K2.Dan) FROM KTC K2 WHERE K2.SfVp = K.SfVp AND K2.Dan <= :Dan AND "
-    "(K2.DanPrk IS NULL OR K2.DanPrk > :Dan))) AS SfTrgKtc,",
-    "N.*",
-    "FROM TCN N JOIN SFVP V ON V.SfVp = N.SfVp JOIN TRG T ON T.SfTrg = N.SfTrg JOIN VLT ON "
-    "V.SFGLVENT = VLT.SFVLT",
-    "WHERE N.Dan <= :Dan AND (V.ZpdVp IS NULL OR V.ZpdVp >= :Dan)",
-    "AND N.Dan = (SELECT MAX(N2.Dan) FROM TCN N2 WHERE N2.SfVp = N.SfVp AND N2.SfTrg = N.SfTrg "
-    "AND N2.Dan <= :Dan)",
+    "(K2.DanPrk IS NULL OR K2.DanPrk > :Dan))) AS SfTrgKtc",
+    "FROM SFVP V JOIN VLT ON V.SFGLVENT = VLT.SFVLT",
+    "WHERE (V.ZpdVp IS NULL OR V.ZpdVp >= :Dan)",
 };
-constexpr const char* kPriceListV2Market = "AND T.KRT = :MarketCode";
 constexpr const char* kPriceListV2Codes = "AND V.KRT IN (";
-constexpr const char* kPriceListV2OrderByMarket = "ORDER BY RS.KRT, RS.IdTCN DESC";
-constexpr const char* kPriceListV2Order = "ORDER BY RS.KRT ASC/*, KRT, IdTCN DESC*/";
-
-// The older list: only the markets 8 and 44, at each security's last priced day.
-constexpr const char* kPriceListHead[] = {
-    "SELECT M.KRT AS TRG, T.*, V.KRT, VLT.KRT AS VltKrt, VLT.SFVLT",
-    "FROM TCN T, TRG M,",
-    "(SELECT T.SFVP, MAX(T.DAN) AS DAN",
-    "FROM TCN T, TRG M",
-    "WHERE T.SFTRG = M.SFTRG",
+constexpr const char* kPriceListV2Tail[] = {
+    "GROUP BY V.SfVp, V.Krt, VLT.KRT, VLT.SFVLT",
+    ") S ) M ) C",
+    "JOIN TCN N ON N.SfTrg = C.SfTrgCounts AND N.SfVp = C.SfVp AND N.Dan = C.LastDan",
+    "JOIN TRG T ON T.SfTrg = N.SfTrg",
 };
-constexpr const char* kPriceListMarket = "AND M.KRT = :MarketCode";
+constexpr const char* kPriceListV2Market = "WHERE T.KRT = :MarketCode";
+constexpr const char* kPriceListV2OrderByMarket = "ORDER BY C.KRT, N.IdTCN DESC";
+constexpr const char* kPriceListV2Order = "ORDER BY C.KRT ASC/*, KRT, IdTCN DESC*/";
+
+// The older list: only the markets 8 and 44, at each security's last priced day over all
+// markets (or over the markets with the given short code). Driven by the securities as
+// V2: the last day is a backward seek on TCN (SfVp, Dan), on a named market one on TCN
+// (SfTrg, SfVp, Dan) per market of that code. CROSS JOIN makes SQLite, which has no
+// statistics, keep this order instead of reading every price of markets 8 and 44.
+constexpr const char* kPriceListHead[] = {
+    "SELECT M.KRT AS TRG, T.*, V.KRT, V.VltKrt, V.SFVLT",
+    "FROM (SELECT V.SFVP, V.KRT, VLT.KRT AS VltKrt, VLT.SFVLT,",
+};
+constexpr const char* kPriceListLastDay =
+    "(SELECT P.DAN FROM TCN P, TRG R WHERE P.SFTRG = R.SFTRG AND P.SFVP = V.SFVP AND P.DAN <= "
+    ":DAN AND P.TCJ IS NOT NULL ORDER BY P.DAN DESC LIMIT 1) AS DAN";
+constexpr const char* kPriceListLastDayOnMarket =
+    "(SELECT MAX((SELECT P.DAN FROM TCN P WHERE P.SFTRG = R.SFTRG AND P.SFVP = V.SFVP AND P.DAN "
+    "<= :DAN AND P.TCJ IS NOT NULL ORDER BY P.DAN DESC LIMIT 1)) FROM TRG R WHERE R.KRT = "
+    ":MarketCode) AS DAN";
 constexpr const char* kPriceListMiddle[] = {
-    "AND T.DAN <= :DAN",
-    "AND T.TCJ IS NOT NULL",
-    "GROUP BY T.SFVP",
-    ") TM, SFVP V JOIN VLT ON V.SFGLVENT = VLT.SFVLT",
-    "WHERE T.SFVP = V.SFVP AND M.SFTRG = T.SFTRG",
-    "AND (M.SFTRG = 8 or M.SFTRG = 44)",
-    "AND T.SFVP = TM.SFVP",
-    "AND T.DAN = TM.DAN",
+    "FROM SFVP V JOIN VLT ON V.SFGLVENT = VLT.SFVLT",
+    "WHERE (V.ZPDVP IS NULL OR V.ZPDVP >= :DAN)",
 };
 constexpr const char* kPriceListCodes = "AND V.KRT IN (";
-constexpr const char* kPriceListMatured = "AND (V.ZPDVP IS NULL OR V.ZPDVP >= :DAN)";
+constexpr const char* kPriceListTail[] = {
+    "GROUP BY V.SFVP, V.KRT, VLT.KRT, VLT.SFVLT) V CROSS JOIN TCN T CROSS JOIN TRG M",
+    "WHERE T.SFVP = V.SFVP AND T.DAN = V.DAN AND M.SFTRG = T.SFTRG",
+    "AND (M.SFTRG = 8 or M.SFTRG = 44)",
+};
 constexpr const char* kPriceListOrderByMarket = "ORDER BY V.KRT, T.IdTCN DESC";
 constexpr const char* kPriceListOrder = "ORDER BY M.KRT ASC/*, V.KRT, T.IdTCN DESC*/";
 
@@ -179,10 +201,10 @@ std::string TTCNBODM::GetPriceListV2(std::string_view codes, std::string_view ma
   qPriceList.Close();
   qPriceList.SQL().Clear();
   qPriceList.SQL().AddAll(kPriceListV2Sql);
-  if (!market.empty()) qPriceList.SQL().Add(kPriceListV2Market);
   if (!krt.empty())
     qPriceList.SQL().Add(kPriceListV2Codes + CodeListParams("KRT", krt.size()) + ")");
-  qPriceList.SQL().AddAll(kMarketThatCounts);
+  qPriceList.SQL().AddAll(kPriceListV2Tail);
+  if (!market.empty()) qPriceList.SQL().Add(kPriceListV2Market);
   qPriceList.SQL().Add(market.empty() ? kPriceListV2Order : kPriceListV2OrderByMarket);
   qPriceList.ParamByName("Dan").AsDate(date.DatePart());
   qPriceList.ParamByName("SfTrzOrg").AsString(kSfTrzOrg);
@@ -197,10 +219,10 @@ std::string TTCNBODM::GetPriceList(std::string_view codes, std::string_view mark
   qPriceList.Close();
   qPriceList.SQL().Clear();
   qPriceList.SQL().AddAll(kPriceListHead);
-  if (!market.empty()) qPriceList.SQL().Add(kPriceListMarket);
+  qPriceList.SQL().Add(market.empty() ? kPriceListLastDay : kPriceListLastDayOnMarket);
   qPriceList.SQL().AddAll(kPriceListMiddle);
   if (!krt.empty()) qPriceList.SQL().Add(kPriceListCodes + CodeListParams("KRT", krt.size()) + ")");
-  qPriceList.SQL().Add(kPriceListMatured);
+  qPriceList.SQL().AddAll(kPriceListTail);
   qPriceList.SQL().Add(market.empty() ? kPriceListOrder : kPriceListOrderByMarket);
   qPriceList.ParamByName("DAN").AsDate(date.DatePart());
   if (!market.empty()) qPriceList.ParamByName("MarketCode").AsString(market);

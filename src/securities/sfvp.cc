@@ -1,6 +1,9 @@
 #include "securities/sfvp.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "base/clock.h"
@@ -61,7 +64,9 @@ constexpr std::string_view kNoFundMarket = "AND T.SfTrz<>'S' ";
 constexpr std::string_view kOnMarket = "AND K.SfTrg = :SFTRG";
 constexpr std::string_view kDomesticMarkets = "AND T.SfDrzTrg = 'S'";
 constexpr std::string_view kForeignMarkets = "AND T.SfDrzTrg <> 'S'";
-constexpr std::string_view kOrderByKrt = "ORDER BY V.KRT";
+// Empty and missing codes first and equal codes by key, the same on both databases
+// (PostgreSQL would put NULL last).
+constexpr std::string_view kOrderByKrt = "ORDER BY V.KRT NULLS FIRST, V.SfVp";
 
 constexpr std::string_view kPricedFrom = "FROM TRG R, TCN T, SFVP V";
 constexpr std::string_view kPricedFundFrom = ", SFVPSKL S";
@@ -120,6 +125,12 @@ constexpr std::string_view kSearchPricedHead =
     "AND O.SFOSB = V.SFOSBIZD";
 // The patterns are bound; what the caller types, wildcards included, is matched as typed.
 constexpr std::string_view kCodePrefix = " AND   V.KRT like (:KRTPATTERN)";
+// LIKE under the Slovenian collation of the column can use no index, so the typed code's
+// start before any wildcard is also given as a range of byte order, which the index
+// SFVP_KRT_BYTES serves on both databases. LIKE compares bytes on both (SQLite with
+// case_sensitive_like), so the range never drops a row the LIKE keeps.
+constexpr std::string_view kCodeRange =
+    " AND V.KRT COLLATE \"binary\" >= :KRTFROM AND V.KRT COLLATE \"binary\" < :KRTTO";
 constexpr std::string_view kNamePart = " AND  V.NZV like (:NZVPATTERN)";
 constexpr std::string_view kIssuerPart = " AND  O.NZV like (:IZDPATTERN)";
 constexpr std::string_view kOnMarketKind = "AND T.SfTrz = :SFTRZ";
@@ -172,10 +183,14 @@ std::string_view MarketsOfFlags(std::string_view domestic, std::string_view fore
 }
 
 // The ORDER BY line of a caller's order text, which is written into the statement and
-// so may only name columns.
+// so may only name columns. Missing values sort as the smallest and equal rows by key,
+// so that both databases give one order.
 std::string OrderLine(std::string_view order) {
   if (order.empty()) return std::string(kOrderByKrt);
-  return "ORDER BY " + OrderListText(ParseOrderList(order));
+  std::string line = "ORDER BY ";
+  for (const TOrderItem& item : ParseOrderList(order))
+    line += item.column + (item.descending ? " DESC NULLS LAST, " : " NULLS FIRST, ");
+  return line + "V.SfVp";
 }
 
 int64_t ParseKey(std::string_view text) {
@@ -184,9 +199,63 @@ int64_t ParseKey(std::string_view text) {
   return value;
 }
 
+// The typed code up to its first wildcard (or the backslash, PostgreSQL's LIKE escape).
+std::string_view LiteralStart(std::string_view code_prefix) {
+  return code_prefix.substr(0, std::min(code_prefix.find_first_of("%_\\"), code_prefix.size()));
+}
+
+// The byte-order range of the codes that start with the typed code's literal start: from
+// that start to its last character's code point plus one (byte order of UTF-8 is code
+// point order, and the bound stays valid UTF-8). None when the start is empty or not
+// valid UTF-8 at its end, or when no character follows it; the LIKE alone then decides.
+struct TCodeRange {
+  std::string from, to;
+};
+std::optional<TCodeRange> CodeRangeOf(std::string_view code_prefix) {
+  const std::string_view start = LiteralStart(code_prefix);
+  std::string text(start);
+  while (!text.empty()) {
+    size_t at = text.size() - 1;
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    const size_t length = text.size() - at;
+    const size_t announced = lead < 0x80             ? 1
+                             : (lead & 0xE0) == 0xC0 ? 2
+                             : (lead & 0xF0) == 0xE0 ? 3
+                             : (lead & 0xF8) == 0xF0 ? 4
+                                                     : 0;
+    if (announced != length) return std::nullopt;
+    uint32_t code = length == 1 ? lead : lead & (0xFF >> (length + 1));
+    for (size_t i = at + 1; i < text.size(); ++i)
+      code = (code << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    text.resize(at);
+    ++code;
+    if (code == 0xD800) code = 0xE000;
+    if (code > 0x10FFFF) continue;  // the last code point: carry into the one before
+    if (code < 0x80) {
+      text += static_cast<char>(code);
+    } else if (code < 0x800) {
+      text += static_cast<char>(0xC0 | (code >> 6));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      text += static_cast<char>(0xE0 | (code >> 12));
+      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      text += static_cast<char>(0xF0 | (code >> 18));
+      text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return TCodeRange{std::string(start), std::move(text)};
+  }
+  return std::nullopt;
+}
+
 void AddPatterns(TFQuery& query, std::string_view code_prefix, std::string_view name_part,
                  std::string_view issuer_part) {
   if (!code_prefix.empty()) query.SQL().Add(kCodePrefix);
+  if (CodeRangeOf(code_prefix)) query.SQL().Add(kCodeRange);
   if (!name_part.empty()) query.SQL().Add(kNamePart);
   if (!issuer_part.empty()) query.SQL().Add(kIssuerPart);
 }
@@ -195,6 +264,10 @@ void BindPatterns(TFQuery& query, std::string_view code_prefix, std::string_view
                   std::string_view issuer_part) {
   if (!code_prefix.empty())
     query.ParamByName("KRTPATTERN").AsString(std::string(code_prefix) + "%");
+  if (const std::optional<TCodeRange> range = CodeRangeOf(code_prefix)) {
+    query.ParamByName("KRTFROM").AsString(range->from);
+    query.ParamByName("KRTTO").AsString(range->to);
+  }
   if (!name_part.empty())
     query.ParamByName("NZVPATTERN").AsString("%" + std::string(name_part) + "%");
   if (!issuer_part.empty())

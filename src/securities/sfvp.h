@@ -51,7 +51,8 @@ class TSFVPBODM : public TBODM {
   // else on the markets of the contract `id_pog` when it is a number above 0; else on the
   // domestic or foreign markets as the flags `domestic`/`foreign` ("D" yes) choose. Without
   // fund markets (kind "S") when `exclude_fund_market`. `order` replaces the order by short
-  // code: column names, each optionally with an alias and ASC/DESC, comma-separated.
+  // code (missing, then empty codes first): column names, each optionally with an alias
+  // and ASC/DESC, comma-separated; missing values sort as the smallest, equal rows by key.
   // Throws EZoras "'%s' is not a valid integer value" for an `id_pog` that is not a number
   // and "Neveljaven vrstni red: %s" for another `order`.
   TSecurityList GetListedSecurities(int64_t sftrg, std::string_view domestic,
@@ -75,7 +76,7 @@ class TSFVPBODM : public TBODM {
   // `name_part` and whose issuer's name contains `issuer_part` (empty texts do not
   // restrict; LIKE wildcards typed in them act as wildcards). On markets of kind `sftrz`
   // when given, else on the flags' markets (as GetListedSecurities) other than fund
-  // markets. Ordered by short code.
+  // markets. Ordered by short code (missing, then empty codes first; equal codes by key).
   std::string SearchListedSecurities(std::string_view code_prefix, std::string_view name_part,
                                      std::string_view foreign, std::string_view domestic,
                                      TDateTime date, std::string_view sftrz,

@@ -1,7 +1,8 @@
 // zorasctl: the operator's tool beside the server.
 //   zorasctl schema [--alias NAME]   creates the tables and sequences of a database
 //   zorasctl scramble TEXT           prints the ZOR.INI value that stands for TEXT
-//   zorasctl demo [--dir FOLDER]     prepares a folder the server runs in, with demo data
+//   zorasctl demo [--dir FOLDER] [--alias NAME]
+//                                    prepares a folder the server runs in, with demo data
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -150,22 +151,24 @@ std::string Columns(std::string_view first, size_t width, std::string_view rest)
   return line + std::string(rest);
 }
 
-void RunDemo(const std::optional<std::string>& dir) {
+void RunDemo(const std::optional<std::string>& dir, const std::optional<std::string>& alias) {
   const fs::path given = dir ? fs::path(*dir) : HomeFolder();
   std::error_code ec;
   const fs::path folder = fs::absolute(given, ec);
   if (ec) throw EZoras(Msg(msg::ecDemoFolderFailed, {given.string(), ec.message()}));
   // The demo's users and settings assume an empty database; merging them into one that
-  // holds data would only half work, so an existing database is left alone.
-  const TDatabaseTarget target = DefaultDatabaseTarget(folder);
-  if (fs::exists(target.database, ec))
+  // holds data would only half work, so an existing database is left alone (an alias's
+  // database that holds the tables already refuses the schema).
+  const TDatabaseTarget target = alias ? SchemaTarget(alias) : DefaultDatabaseTarget(folder);
+  if (!alias && fs::exists(target.database, ec))
     throw EZoras(Msg(msg::ecDemoDatabaseExists, {target.database}));
+  const TDatabaseLogin login = SchemaLogin(target);
   const bool new_folder = fs::create_directories(folder, ec);
   if (ec) throw EZoras(Msg(msg::ecDemoFolderFailed, {folder.string(), ec.message()}));
 
   // The database first: when it fails, no boot file or ZOR.INI is left behind either.
   try {
-    BuildDatabase(target, {}, [](TDbConnection& db) {
+    BuildDatabase(target, login, [](TDbConnection& db) {
       CreateSchemaObjects(db);
       try {
         InsertDemoData(db, Now());
@@ -187,12 +190,16 @@ void RunDemo(const std::optional<std::string>& dir) {
   };
   std::cout << "Demo folder " << folder.string() << "\n";
   const fs::path boot = folder / "zoras.BOOT";
-  report(boot, WriteNewFile(boot, kDemoBootText), "port 8080, debug log on");
+  const std::string boot_text =
+      std::string(kDemoBootText) + (alias ? "ALIAS=" + target.alias + "\n" : std::string());
+  report(boot, WriteNewFile(boot, boot_text),
+         alias ? "port 8080, debug log on, alias " + target.alias : "port 8080, debug log on");
   const fs::path zor_ini = folder / "ZOR.INI";
   const std::string zor_ini_text = "USERNAME=" + Scramble(kDemoLogin, RandomFiller()) +
                                    "\r\nPASSWORD=" + Scramble(kDemoLogin, RandomFiller()) + "\r\n";
   report(zor_ini, WriteNewFile(zor_ini, zor_ini_text), "database login zoras");
-  std::cout << Columns(kDefaultDatabaseFileName, 11, "created (the schema and the demo data)")
+  std::cout << Columns(alias ? "alias " + target.alias : std::string(kDefaultDatabaseFileName), 11,
+                       "created (the schema and the demo data)")
             << "\nDemo users (user name, password):\n";
   for (const TDemoUser& u : DemoUsers())
     std::cout << Columns(u.name, 11, Columns(u.password, 11, u.who).substr(2)) << "\n";
@@ -228,13 +235,18 @@ int Main(int argc, char** argv) {
   std::optional<std::string> demo_dir;
   demo->add_option("--dir", demo_dir,
                    "The folder, created when missing (default: the home folder)");
+  std::optional<std::string> demo_alias;
+  demo->add_option("--alias", demo_alias,
+                   "Put the schema and demo data into this alias's database instead (" +
+                       std::string(kAliasesFileName) +
+                       " and the login in ZOR.INI of the home folder, as for schema)");
 
   CLI11_PARSE(app, argc, argv);
 
   try {
     if (*schema) RunSchema(alias);
     if (*scramble) std::cout << Scramble(text, RandomFiller()) << "\n";
-    if (*demo) RunDemo(demo_dir);
+    if (*demo) RunDemo(demo_dir, demo_alias);
   } catch (const std::exception& e) {
     std::cerr << "zorasctl: " << e.what() << "\n";
     return 1;

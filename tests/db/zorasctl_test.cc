@@ -75,6 +75,8 @@ std::string WithoutLogin(const std::string& conninfo) {
   return out;
 }
 
+struct TPgSchema;
+
 // A home folder top/a/home of its own (so no ZOR.INI above it is found) and a runner of
 // zorasctl in it.
 class ZorasctlTest : public ::testing::Test {
@@ -130,6 +132,10 @@ class ZorasctlTest : public ::testing::Test {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     return key + "=" + r.out;
   }
+
+  // The schema of the test on the PostgreSQL test database, with aliases.ini and ZOR.INI
+  // in the home folder reaching it; null when ZORAS_TEST_PG is not set.
+  std::unique_ptr<TPgSchema> MakePgSchema();
 
   fs::path top_, home_;
 };
@@ -525,59 +531,116 @@ TEST_F(ZorasctlTest, DemoKeepsExistingBootFileAndLogin) {
       3);
 }
 
-// Against the PostgreSQL test cluster: the alias's database gets the schema, in a schema
-// of the test's own (PGOPTIONS sets the search path of zorasctl's connection).
-TEST_F(ZorasctlTest, SchemaOnPostgreSQL) {
+// A schema of the PostgreSQL test database of the test's own (PGOPTIONS sets the search
+// path of zorasctl's connection), reached through the alias ZORASPG with the login in
+// ZOR.INI; dropped at the end.
+struct TPgSchema {
+  TDatabaseTarget target;
+  TDatabaseLogin login;
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> env;
+
+  ~TPgSchema() {
+    try {
+      OpenDatabase(target, login)->Execute("DROP SCHEMA " + name + " CASCADE");
+    } catch (const std::exception&) {
+    }
+  }
+  // A connection that reads the schema.
+  std::unique_ptr<TDbConnection> Open() const {
+    TDatabaseTarget in_schema = target;
+    in_schema.database += " options='-csearch_path=" + name + "'";
+    return OpenDatabase(in_schema, login);
+  }
+};
+
+std::unique_ptr<TPgSchema> ZorasctlTest::MakePgSchema() {
   const char* pg = std::getenv("ZORAS_TEST_PG");
-  if (pg == nullptr || *pg == '\0') GTEST_SKIP() << "ZORAS_TEST_PG is not set";
+  if (pg == nullptr || *pg == '\0') return nullptr;
   const char* user_env = std::getenv("ZORAS_TEST_PG_USER");
   const char* password_env = std::getenv("ZORAS_TEST_PG_PASSWORD");
   const std::string user = user_env != nullptr ? user_env : "";
   // Trust authentication never asks for it, but ZOR.INI must hold one.
   const std::string password =
       password_env != nullptr && *password_env != '\0' ? password_env : "unused";
-  const TDatabaseTarget target{"", TDriverKind::kPostgreSQL, pg};
-  const TDatabaseLogin login{user, password_env != nullptr ? password_env : ""};
-  const std::string schema = "zt_ctl_" + std::to_string(getpid());
-
+  auto schema = std::make_unique<TPgSchema>();
+  schema->target = {"", TDriverKind::kPostgreSQL, pg};
+  schema->login = {user, password_env != nullptr ? password_env : ""};
+  schema->name = "zt_ctl_" + std::to_string(getpid());
+  schema->env = {{"PGOPTIONS", "-c search_path=" + schema->name}};
   WriteFile("aliases.ini", "[ZORASPG]\nDriver=PostgreSQL\nDatabase=" + WithoutLogin(pg) + "\n");
   WriteFile("ZOR.INI", ZorIniLine("USERNAME", user) + ZorIniLine("PASSWORD", password));
-  OpenDatabase(target, login)->Execute("CREATE SCHEMA " + schema);
-  const std::vector<std::pair<std::string, std::string>> env = {
-      {"PGOPTIONS", "-c search_path=" + schema}};
+  OpenDatabase(schema->target, schema->login)->Execute("CREATE SCHEMA " + schema->name);
+  return schema;
+}
+
+// Against the PostgreSQL test cluster: the alias's database gets the schema.
+TEST_F(ZorasctlTest, SchemaOnPostgreSQL) {
+  const std::unique_ptr<TPgSchema> pg = MakePgSchema();
+  if (pg == nullptr) GTEST_SKIP() << "ZORAS_TEST_PG is not set";
   const std::string count_objects =
       "SELECT (SELECT COUNT(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
       "WHERE n.nspname = '" +
-      schema +
+      pg->name +
       "') + (SELECT COUNT(*) FROM pg_proc p JOIN "
       "pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = '" +
-      schema + "') AS N";
+      pg->name + "') AS N";
 
-  struct TDropSchema {
-    const TDatabaseTarget& target;
-    const TDatabaseLogin& login;
-    const std::string& schema;
-    ~TDropSchema() {
-      try {
-        OpenDatabase(target, login)->Execute("DROP SCHEMA " + schema + " CASCADE");
-      } catch (const std::exception&) {
-      }
-    }
-  } drop{target, login, schema};
-
-  const TRun first = Run({"schema", "--alias", "zoraspg"}, env);
+  const TRun first = Run({"schema", "--alias", "zoraspg"}, pg->env);
   ASSERT_EQ(first.exit_code, 0) << first.err;
   EXPECT_EQ(first.out, "Schema created in alias ZORASPG\n");
   const int64_t objects =
-      OpenDatabase(target, login)->Query(count_objects).FieldByName("N").AsInteger();
-  EXPECT_GT(objects, 0) << "the dialect setup created nothing in " << schema;
+      OpenDatabase(pg->target, pg->login)->Query(count_objects).FieldByName("N").AsInteger();
+  EXPECT_GT(objects, 0) << "the dialect setup created nothing in " << pg->name;
 
-  const TRun second = Run({"schema", "--alias", "ZORASPG"}, env);
+  const TRun second = Run({"schema", "--alias", "ZORASPG"}, pg->env);
   if (second.exit_code != 0) {
     EXPECT_NE(second.err.find("exist"), std::string::npos) << second.err;
   }
-  EXPECT_EQ(OpenDatabase(target, login)->Query(count_objects).FieldByName("N").AsInteger(),
+  EXPECT_EQ(OpenDatabase(pg->target, pg->login)->Query(count_objects).FieldByName("N").AsInteger(),
             objects);
+}
+
+// The demo into the alias's PostgreSQL database: the same rows as a SQLite demo of the
+// same day, the boot file naming the alias, and a second demo refused without a change.
+TEST_F(ZorasctlTest, DemoOnPostgreSQLHoldsTheRowsOfTheSQLiteDemo) {
+  const std::unique_ptr<TPgSchema> pg = MakePgSchema();
+  if (pg == nullptr) GTEST_SKIP() << "ZORAS_TEST_PG is not set";
+  const fs::path sqlite_dir = top_ / "demo" / "sqlite";
+  const TRun on_sqlite = Run({"demo", "--dir", sqlite_dir.string()});
+  ASSERT_EQ(on_sqlite.exit_code, 0) << on_sqlite.err;
+  const TRun on_pg = Run({"demo", "--alias", "zoraspg"}, pg->env);
+  ASSERT_EQ(on_pg.exit_code, 0) << on_pg.err;
+  EXPECT_NE(on_pg.out.find("alias ZORASPG created"), std::string::npos) << on_pg.out;
+  EXPECT_NE(ReadFile(home_ / "zoras.BOOT").find("ALIAS=ZORASPG\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(home_ / "zoras.db"));
+
+  std::unique_ptr<TDbConnection> sqlite =
+      OpenDatabase({"", TDriverKind::kSQLite, (sqlite_dir / "zoras.db").string()}, {});
+  std::unique_ptr<TDbConnection> postgres = pg->Open();
+  for (const char* sql : {
+           "SELECT COUNT(*) FROM USR",
+           "SELECT * FROM SIF ORDER BY SSF, SIF",
+           "SELECT * FROM BNT ORDER BY 1",
+           "SELECT * FROM VLT ORDER BY SFVLT",
+           "SELECT * FROM TRG ORDER BY SfTrg",
+           "SELECT * FROM SFVP ORDER BY SfVP",
+           "SELECT * FROM KTC ORDER BY SfKtc",
+           "SELECT * FROM KPN ORDER BY SfKpn",
+           "SELECT * FROM TCN ORDER BY IdTcn",
+           "SELECT * FROM VLN ORDER BY SfVlt, SfVln, Dan",
+           "SELECT * FROM OSB ORDER BY SfOsb",
+           "SELECT * FROM KATOSB ORDER BY KATOSBID",
+       }) {
+    SCOPED_TRACE(sql);
+    const std::vector<std::string> rows = Rows(*sqlite, sql);
+    EXPECT_FALSE(rows.empty());
+    EXPECT_TRUE(rows == Rows(*postgres, sql));
+  }
+
+  const TRun again = Run({"demo", "--alias", "ZORASPG"}, pg->env);
+  EXPECT_NE(again.exit_code, 0);
+  EXPECT_EQ(Rows(*postgres, "SELECT COUNT(*) FROM USR"), Rows(*sqlite, "SELECT COUNT(*) FROM USR"));
 }
 
 }  // namespace

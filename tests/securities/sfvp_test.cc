@@ -582,10 +582,20 @@ TEST_P(SecuritiesCatalogueTest, ListedOnlyOnKind3) {
   }
 }
 
-// Each driver's packets, kept to compare with the other driver's.
-std::map<TDriverKind, std::string>& PacketsByDriver() {
-  static std::map<TDriverKind, std::string> packets;
-  return packets;
+// Each driver's packets of a test, kept to compare with the other driver's.
+std::map<TDriverKind, std::string>& PacketsByDriver(const std::string& test) {
+  static std::map<std::string, std::map<TDriverKind, std::string>> packets;
+  return packets[test];
+}
+
+// Stores this driver's packets of `test` and, once both drivers ran, compares them.
+void ExpectSamePacketsOnBothDrivers(const std::string& test, TDriverKind driver,
+                                    const std::string& packets) {
+  PacketsByDriver(test)[driver] = packets;
+  const auto& all = PacketsByDriver(test);
+  if (all.size() == 2) {
+    EXPECT_EQ(all.at(TDriverKind::kSQLite), all.at(TDriverKind::kPostgreSQL));
+  }
 }
 
 TEST_P(SecuritiesCatalogueTest, PacketsAreTheSameOnBothDrivers) {
@@ -605,10 +615,71 @@ TEST_P(SecuritiesCatalogueTest, PacketsAreTheSameOnBothDrivers) {
     EXPECT_FALSE(p.empty());
     packets += p + "\n";
   }
-  PacketsByDriver()[GetParam()] = packets;
-  const auto& all = PacketsByDriver();
-  if (all.size() == 2) {
-    EXPECT_EQ(all.at(TDriverKind::kSQLite), all.at(TDriverKind::kPostgreSQL));
+  ExpectSamePacketsOnBothDrivers("catalogue", GetParam(), packets);
+}
+
+// PostgreSQL put securities without a code after the others, SQLite before them; equal
+// codes came in either order.
+TEST_P(SecuritiesCatalogueTest, MissingAndEmptyCodesSortTheSameOnBothDrivers) {
+  for (int sfvp : {20, 21, 22, 23}) {
+    AddSecurity(sfvp, "", "Brez kode " + std::to_string(sfvp));
+    AddListing(sfvp, kLjse);
+    AddPrice(sfvp, kLjse, kYesterday);
+  }
+  Run("UPDATE SFVP SET Krt = NULL WHERE SfVP IN (21, 23)");
+  Run("UPDATE SFVP SET Nzv = NULL WHERE SfVP = 22");
+  const std::string listed = module_->SearchListedSecurities("", "", "", "", kToday, "", "");
+  EXPECT_THAT(Column(listed, "SfVp"),
+              ElementsAre("21", "23", "20", "22", "10", "1", "7", "2", "3", "12", "8"));
+  const std::string priced = module_->SearchPricedSecurities("", "", "", "P", "", kToday).packet;
+  EXPECT_THAT(Column(priced, "SfVp"), ElementsAre("21", "23", "20", "22", "1", "2", "3", "8"));
+  const std::string by_name = module_->SearchListedSecurities("", "Brez", "", "", kToday, "", "");
+  EXPECT_THAT(Column(by_name, "SfVp"), ElementsAre("21", "23", "20"));
+  // A caller's order: missing values as the smallest, equal rows by key.
+  const std::string by_code_down =
+      module_->SearchPricedSecurities("", "", "V.Krt DESC", "P", "", kToday).packet;
+  EXPECT_THAT(Column(by_code_down, "SfVp"),
+              ElementsAre("8", "3", "2", "1", "20", "22", "21", "23"));
+  const std::string by_name_up =
+      module_->GetListedSecurities(kLjse, "", false, "V.Nzv", "", "", kToday).packet;
+  EXPECT_THAT(Column(by_name_up, "SfVp").front(), "22");
+  ExpectSamePacketsOnBothDrivers(
+      "missing codes", GetParam(),
+      listed + "\n" + priced + "\n" + by_name + "\n" + by_code_down + "\n" + by_name_up + "\n" +
+          module_->GetListedSecurities(kLjse, "", false, "", "", "", kToday).packet);
+}
+
+// The start of a typed code is searched through a range of byte order beside the LIKE:
+// letters beyond ASCII, a start ending in a two-byte letter, letter case, and wildcards
+// (which end the range's start).
+TEST_P(SecuritiesCatalogueTest, CodeStartFindsExactlyTheCodesThatBeginWithIt) {
+  AddSecurity(30, "ŠKOD", "Škoda");
+  AddSecurity(31, "ŠŽAB", "Žaba");
+  AddSecurity(32, "ŠžAB", "Mala žaba");
+  AddSecurity(33, "SZAB", "Brez strešice");
+  AddSecurity(34, "KRK_", "Podčrtaj");
+  for (int sfvp : {30, 31, 32, 33, 34}) AddListing(sfvp, kLjse);
+  const struct {
+    const char* code;
+    std::vector<std::string> codes;
+  } cases[] = {
+      {"Š", {"ŠKOD", "ŠžAB", "ŠŽAB"}},
+      {"ŠK", {"ŠKOD"}},
+      {"ŠŽ", {"ŠŽAB"}},
+      {"Šž", {"ŠžAB"}},
+      {"S", {"SZAB"}},
+      {"K", {"KRK_", "KRKG"}},
+      {"KRK", {"KRK_", "KRKG"}},
+      {"KRKG", {"KRKG"}},
+      {"KRKGX", {}},
+      {"k", {}},
+      {"KR_", {"KRK_", "KRKG"}},
+      {"%B", {"SZAB", "ŠžAB", "ŠŽAB"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(Column(module_->SearchListedSecurities(c.code, "", "", "", kToday, "", ""), "Krt"),
+              c.codes);
   }
 }
 
