@@ -9,6 +9,7 @@
 
 #include "base/errors.h"
 #include "clients/clients_fixture.h"
+#include "support/golden.h"
 
 namespace zoras {
 namespace {
@@ -86,6 +87,9 @@ TEST_P(OsbTest, PersonPacketHasColumnsThenDerivedFieldsInOrder) {
   EXPECT_EQ(Text(row, "DvsEU"), "SI12345678");
   EXPECT_EQ(Text(row, "AGE"), "45");
   EXPECT_EQ(Text(row, "EML"), "j@x.si");
+
+  // Byte for byte the same packet on every driver.
+  ExpectGolden("clients/golden/person.txt", packet);
 
   EXPECT_EQ(osb_->GetOsbByKrtBnk("4711"), packet);
   EXPECT_TRUE(osb_->LocateOsbByKrtBnk("4711"));

@@ -16,6 +16,7 @@
 #include "base/errors.h"
 #include "packet/mem_table.h"
 #include "packet/packet_reader.h"
+#include "support/golden.h"
 #include "support/schema_db.h"
 
 namespace zoras {
@@ -582,20 +583,9 @@ TEST_P(SecuritiesCatalogueTest, ListedOnlyOnKind3) {
   }
 }
 
-// Each driver's packets of a test, kept to compare with the other driver's.
-std::map<TDriverKind, std::string>& PacketsByDriver(const std::string& test) {
-  static std::map<std::string, std::map<TDriverKind, std::string>> packets;
-  return packets[test];
-}
-
-// Stores this driver's packets of `test` and, once both drivers ran, compares them.
-void ExpectSamePacketsOnBothDrivers(const std::string& test, TDriverKind driver,
-                                    const std::string& packets) {
-  PacketsByDriver(test)[driver] = packets;
-  const auto& all = PacketsByDriver(test);
-  if (all.size() == 2) {
-    EXPECT_EQ(all.at(TDriverKind::kSQLite), all.at(TDriverKind::kPostgreSQL));
-  }
+// Both drivers' packets of a test are compared with one golden text.
+void ExpectSamePacketsOnBothDrivers(const std::string& test, const std::string& packets) {
+  ExpectGolden("securities/golden/" + test + ".txt", packets);
 }
 
 TEST_P(SecuritiesCatalogueTest, PacketsAreTheSameOnBothDrivers) {
@@ -615,7 +605,7 @@ TEST_P(SecuritiesCatalogueTest, PacketsAreTheSameOnBothDrivers) {
     EXPECT_FALSE(p.empty());
     packets += p + "\n";
   }
-  ExpectSamePacketsOnBothDrivers("catalogue", GetParam(), packets);
+  ExpectSamePacketsOnBothDrivers("catalogue", packets);
 }
 
 // PostgreSQL put securities without a code after the others, SQLite before them; equal
@@ -644,7 +634,7 @@ TEST_P(SecuritiesCatalogueTest, MissingAndEmptyCodesSortTheSameOnBothDrivers) {
       module_->GetListedSecurities(kLjse, "", false, "V.Nzv", "", "", kToday).packet;
   EXPECT_THAT(Column(by_name_up, "SfVp").front(), "22");
   ExpectSamePacketsOnBothDrivers(
-      "missing codes", GetParam(),
+      "missing_codes",
       listed + "\n" + priced + "\n" + by_name + "\n" + by_code_down + "\n" + by_name_up + "\n" +
           module_->GetListedSecurities(kLjse, "", false, "", "", "", kToday).packet);
 }
