@@ -284,6 +284,47 @@ inline constexpr TMessage ecTextDomacTrg{"ecTextDomacTrg", "Domač trg"};
 inline constexpr TMessage ecTextTujiTrgi{"ecTextTujiTrgi", "Tuji trgi"};
 inline constexpr TMessage ecUnknownPogState{"ecUnknownPogState", "Neznano stanje pogodbe '%s'."};
 
+// Order packages: authorised persons and money accounts, and their transfer to the contract
+inline constexpr TMessage ecWarningPoobOsbVnesena{"ecWarningPoobOsbVnesena",
+                                                  "Pooblaščena oseba je že vnešena."};
+inline constexpr TMessage ecInternalErrorIdNetPaket{"ecInternalErrorIdNetPaket",
+                                                    "INTERNAL ERROR! IdNetPaket not found."};
+inline constexpr TMessage ecInternalErrorIdPog{"ecInternalErrorIdPog",
+                                               "INTERNAL ERROR! IdPog not found."};
+inline constexpr TMessage ecWarningRacunExists{"ecWarningRacunExists", "Račun %s že obstaja."};
+inline constexpr TMessage ecTextTransakcijskiRacun{"ecTextTransakcijskiRacun",
+                                                   "TRANSAKCIJSKI RAČUN"};
+inline constexpr TMessage ecTextPooblOseba{"ecTextPooblOseba", "Poobl. oseba"};
+inline constexpr TMessage ecTextKomitent{"ecTextKomitent", "Komitent"};
+// The payment reference (model and reference number) of a package account
+inline constexpr TMessage ecSklicPrazen{"ecSklicPrazen", "Napaka prazen Sklic."};
+inline constexpr TMessage ecSklicModel{"ecSklicModel", "Napačen Modul v Sklicni številki."};
+inline constexpr TMessage ecSklicPredolg{
+    "ecSklicPredolg",
+    "Napačen sklic. Sklic je predolg. Dolžina je %s pri dovoljeni dolžini do 20 znakov."};
+inline constexpr TMessage ecSklicZnaki{"ecSklicZnaki",
+                                       "Napačen sklic. Dovoljene so le številke in vezaj."};
+inline constexpr TMessage ecSklicVezajRob{
+    "ecSklicVezajRob", "Napačen sklic. Na prvem ali zadnjem mestu ne sme biti vezaja."};
+inline constexpr TMessage ecSklicDvaVezaja{"ecSklicDvaVezaja",
+                                           "Napačen sklic. Dva vezaja skupaj nista dovoljena."};
+inline constexpr TMessage ecSklicTrijeSklopi{"ecSklicTrijeSklopi",
+                                             "Napačen sklic. Dovoljeni so največ trije sklopi."};
+inline constexpr TMessage ecSklicSklopPredolg{
+    "ecSklicSklopPredolg",
+    "Napačen sklic. Eden od sklopov sklica je predolg. (Dolžina Sklopa <=12 oz. <=13 pri "
+    "Modulu 12)."};
+inline constexpr TMessage ecSklicVsiTrije{"ecSklicVsiTrije",
+                                          "Napačen sklic. Potrebni so vsi trije sklopi v sklicu."};
+inline constexpr TMessage ecSklicVsajDva{"ecSklicVsajDva",
+                                         "Napačen sklic. Potrebna sta vsaj dva sklopa v sklicu."};
+inline constexpr TMessage ecSklicLeEden{"ecSklicLeEden",
+                                        "Napačen sklic. Dovoljen je le en sklov v sklicu."};
+inline constexpr TMessage ecSklicMoraBitiPrazen{"ecSklicMoraBitiPrazen",
+                                                "Napačen sklic. Sklic mora biti prazen."};
+inline constexpr TMessage ecSklicKontrolna{"ecSklicKontrolna",
+                                           "Napaka. Napačna kontrolna številka v sklicu."};
+
 // Securities: lists of codes and sort orders that callers pass as SQL text
 inline constexpr TMessage ecBadCodeList{"ecBadCodeList", "Neveljaven seznam šifer: %s"};
 inline constexpr TMessage ecBadSortOrder{"ecBadSortOrder", "Neveljaven vrstni red: %s"};
@@ -291,6 +332,71 @@ inline constexpr TMessage ecBadSortOrder{"ecBadSortOrder", "Neveljaven vrstni re
 inline constexpr TMessage ecTextDelnice{"ecTextDelnice", "Delnice"};
 inline constexpr TMessage ecTextObveznice{"ecTextObveznice", "Obveznice"};
 inline constexpr TMessage ecTextOstalo{"ecTextOstalo", "Ostalo"};
+
+// Order packages
+inline constexpr TMessage ecWarningPapirPrenosREG{"ecWarningPapirPrenosREG",
+                                                  "Za papir %s ni vnešen prenos iz reg. računa !"};
+inline constexpr TMessage ecWarningSfDjvNotSelected{"ecWarningSfDjvNotSelected",
+                                                    "Dejavnost ni izbrana !"};
+inline constexpr TMessage ecWarningTipRacunaNotSelected{"ecWarningTipRacunaNotSelected",
+                                                        "Tip računa ni izbran !"};
+inline constexpr TMessage ecWarningTransNisoObd{"ecWarningTransNisoObd",
+                                                "Vse transakcije še niso obdelane !"};
+// An order refused without a reason.
+inline constexpr TMessage ecErrorOpomba{"ecErrorOpomba", "Napaka! Vpisati je potrebno opombo."};
+// The package statuses.
+inline constexpr TMessage ecTextPaketNov{"ecTextPaketNov", "Nov"};
+inline constexpr TMessage ecTextPaketVneseno{"ecTextPaketVneseno", "Vneseno"};
+inline constexpr TMessage ecTextPaketPoslano{"ecTextPaketPoslano", "Poslano"};
+inline constexpr TMessage ecTextPaketVObdelavi{"ecTextPaketVObdelavi", "V obdelavi"};
+inline constexpr TMessage ecTextPaketObdelano{"ecTextPaketObdelano", "Obdelano"};
+// The groups of order kinds, and of third-right kinds, that a package's summary names.
+inline constexpr TMessage ecTextGrpOtvoritev{"ecTextGrpOtvoritev", "Otvoritev trg. računa"};
+inline constexpr TMessage ecTextGrpNakupVP{"ecTextGrpNakupVP", "Nakup VP"};
+inline constexpr TMessage ecTextGrpProdajaVP{"ecTextGrpProdajaVP", "Prodaja VP"};
+inline constexpr TMessage ecTextGrpPrenosVP{"ecTextGrpPrenosVP", "Prenos VP"};
+inline constexpr TMessage ecTextGrpZastavaVP{"ecTextGrpZastavaVP", "Zastava VP"};
+inline constexpr TMessage ecTextGrpPrevzemVP{"ecTextGrpPrevzemVP", "Prevzem VP"};
+inline constexpr TMessage ecTextGrpNakupTS{"ecTextGrpNakupTS", "Nakup TS"};
+inline constexpr TMessage ecTextGrpProdajaTS{"ecTextGrpProdajaTS", "Prodaja TS"};
+inline constexpr TMessage ecTextGrpPristopnaIzjava{"ecTextGrpPristopnaIzjava", "Pristopna izjava"};
+inline constexpr TMessage ecTextGrpPrestop{"ecTextGrpPrestop", "Prestop med skladi"};
+inline constexpr TMessage ecTextGrpPreklic{"ecTextGrpPreklic", "Preklic naročila"};
+inline constexpr TMessage ecTextGrpSprememba{"ecTextGrpSprememba", "Sprememba naročila"};
+inline constexpr TMessage ecTextPtZastavaFI{"ecTextPtZastavaFI", "Zastava FI"};
+inline constexpr TMessage ecTextPtZastavaP{"ecTextPtZastavaP", "Zastava P"};
+inline constexpr TMessage ecTextPtUzitek{"ecTextPtUzitek", "Užitek"};
+inline constexpr TMessage ecTextPtPredkupna{"ecTextPtPredkupna", "Predkupna p."};
+inline constexpr TMessage ecTextPtPrepoved{"ecTextPtPrepoved", "Prepoved razpolaganja"};
+inline constexpr TMessage ecTextPtOdkupna{"ecTextPtOdkupna", "Odkupna p."};
+inline constexpr TMessage ecTextPtIzbris{"ecTextPtIzbris", "-izbris"};
+
+// The client portal
+inline constexpr TMessage ecErrorFunctionNotSupported{"ecErrorFunctionNotSupported",
+                                                      "Function not supported !"};
+inline constexpr TMessage ecErrorPretvPod{"ecErrorPretvPod", "Napaka pri pretvorbi podatkov."};
+inline constexpr TMessage ecTextKonzervatinoUpravljanje{"ecTextKonzervatinoUpravljanje",
+                                                        "Konzervativno upravljanje"};
+inline constexpr TMessage ecTextVroceUpravljanje{"ecTextVroceUpravljanje", "Vroče upravljanje"};
+inline constexpr TMessage ecTextETFUpravljanje{"ecTextETFUpravljanje", "ETF upravljanje"};
+inline constexpr TMessage ecPortalNotImplemented{"ecPortalNotImplemented",
+                                                 "Request %s is not implemented yet"};
+// A request document the portal cannot read; the portal shows these to its clients
+// beside the requests' own Slovenian texts.
+inline constexpr TMessage ecPortalMalformed{
+    "ecPortalMalformed", "Zahteva ni pravilno oblikovan dokument XML: %s (mesto %s)."};
+inline constexpr TMessage ecPortalDoctype{
+    "ecPortalDoctype", "Zahteva ne sme vsebovati deklaracije tipa dokumenta (DOCTYPE)."};
+inline constexpr TMessage ecPortalTooDeep{"ecPortalTooDeep",
+                                          "Zahteva gnezdi elemente globlje od %s ravni."};
+inline constexpr TMessage ecPortalTooManyElements{"ecPortalTooManyElements",
+                                                  "Zahteva ima več kot %s elementov."};
+inline constexpr TMessage ecPortalNoRequest{"ecPortalNoRequest",
+                                            "Korenski element zahteve nima elementa zahteve."};
+inline constexpr TMessage ecPortalPeerRefused{
+    "ecPortalPeerRefused", "Calls to the portal interface are not allowed from this address"};
+inline constexpr TMessage ecPortalHostsInvalid{
+    "ecPortalHostsInvalid", "PORTALHOSTS: '%s' is not an IP address or an address/prefix range"};
 
 }  // namespace msg
 }  // namespace zoras

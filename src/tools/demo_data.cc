@@ -9,6 +9,8 @@
 #include "packet/base64.h"
 #include "tools/demo_contracts.h"
 #include "tools/demo_market_data.h"
+#include "tools/demo_package_parties.h"
+#include "tools/demo_packages.h"
 
 namespace zoras {
 namespace {
@@ -192,6 +194,8 @@ void InsertDemoData(TDbConnection& db, TDateTime today) {
   InsertUsers(db, today);
   InsertDemoMarketData(db, today);
   InsertDemoContracts(db, today);
+  InsertDemoPackages(db, today);
+  InsertDemoPackageParties(db);
 }
 
 }  // namespace zoras

@@ -1,0 +1,83 @@
+// The fixture of the tests of a package's authorised persons and money accounts: the
+// contracts' fixture (client 7, bank 9, person 8) with one more person of a foreign
+// country, the kinds of authorisation and of account, contract 3 of client 7 without an
+// authorised person or default account, and packages written straight into NETPAKET:
+// 1 and 2 on contract 3, 4 without a contract, 5 on contract 99 that does not exist.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "clients/contracts_fixture.h"
+#include "db/fault_injection.h"
+#include "db/transaction.h"
+
+namespace zoras {
+
+class PersonsAccountsTest : public ContractsTest {
+ protected:
+  void SetUp() override {
+    ContractsTest::SetUp();
+    if (IsSkipped()) return;
+    Run("INSERT INTO OSB (SfOsb, Nzv, Ime, SfDrz, KrtBnk, Roj) VALUES "
+        "(6, 'Auer', 'Anton', 'A', '5150', '1970-05-04')");
+    Run("INSERT INTO SIF (SSF, SIF, NZV) VALUES ('SPO', 'P', 'Pooblaščenec'), "
+        "('SPO', 'Z', 'Zakoniti zastopnik')");
+    Run("INSERT INTO RCV (SfRcv, Krt, Nzv) VALUES ('Q', 'PRN', 'Prenesen račun')");
+    AddPog(3, "SfOsb, SfDjv, Nzv", "7, 'N', 'KOVAČ ŽIGA'");
+    Run("INSERT INTO NETPAKET (IdNetPaket, SfOsb, IdPog, Status) VALUES "
+        "(1, 7, 3, 'V'), (2, 7, 3, 'V'), (4, 7, NULL, 'V'), (5, 7, 99, 'V')");
+  }
+
+  // How many rows `table` has.
+  int Count(const std::string& table) { return std::stoi(Value("SELECT COUNT(*) FROM " + table)); }
+
+  // The values of `field` in every row of a packet, joined by ","; "" for an empty packet.
+  static std::string Fields(const std::string& packet, const std::string& field) {
+    if (packet.empty()) return "";
+    TMemTable rows = LoadPacket(packet);
+    std::string out;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+      if (rows.RecNo() > 1) out += ",";
+      const TFieldView f = rows.FieldByName(field);
+      out += f.IsNull() ? "<null>" : f.AsString();
+    }
+    return out;
+  }
+  // The field names of a packet, in order.
+  static std::vector<std::string> Names(const std::string& packet) {
+    std::vector<std::string> names;
+    if (packet.empty()) return names;
+    const TMemTable table = LoadPacket(packet);
+    for (const TFieldDef& f : table.FieldDefs()) names.push_back(f.name);
+    return names;
+  }
+  // The message of the EZoras that `call` throws; "" when it throws none.
+  template <class F>
+  static std::string Refusal(F call) {
+    try {
+      call();
+    } catch (const EZoras& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+  // Expects `packet` to be the packet that the run on the other driver gave under `label`
+  // (the first run of a label only records it).
+  static void ExpectSameOnBothDrivers(const std::string& label, const std::string& packet) {
+    static std::map<std::string, std::string> first_run;
+    const auto [first, added] = first_run.try_emplace(label, packet);
+    if (!added) EXPECT_EQ(packet, first->second) << label;
+  }
+
+  // A connection on which every statement containing `pattern` fails.
+  std::unique_ptr<TDM> FaultyConnection(const std::string& pattern) {
+    auto plan = std::make_shared<TFaultPlan>();
+    plan->FailStatements(pattern);
+    return std::make_unique<TDM>(FaultyFactory(*db_, plan)(), "");
+  }
+};
+
+}  // namespace zoras
