@@ -79,7 +79,8 @@ class TContracts {
         pog_(db, "POG"),
         pos_(db, "POS"),
         pogbon_(db, "POGBON"),
-        rcn_(db, "RCN") {}
+        rcn_(db, "RCN"),
+        poo_(db, "POO") {}
 
   void Run() {
     TRowInsert rcv(db_, "RCV");
@@ -96,8 +97,13 @@ class TContracts {
     const std::vector<TClient> clients = ReadClients(db_);
     for (size_t i = 0; i < clients.size(); ++i) AddClient(clients, static_cast<int>(i));
 
-    db_.Execute("UPDATE ID SET IdPog = :IDPOG, IdPos = :IDPOS, SfRcn = :SFRCN WHERE Id = 1",
-                {{"IDPOG", Int(id_pog_)}, {"IDPOS", Int(id_pos_)}, {"SFRCN", Int(sf_rcn_)}});
+    db_.Execute(
+        "UPDATE ID SET IdPog = :IDPOG, IdPos = :IDPOS, SfRcn = :SFRCN, IDPOO = :IDPOO "
+        "WHERE Id = 1",
+        {{"IDPOG", Int(id_pog_)},
+         {"IDPOS", Int(id_pos_)},
+         {"SFRCN", Int(sf_rcn_)},
+         {"IDPOO", Int(id_poo_)}});
   }
 
  private:
@@ -158,7 +164,16 @@ class TContracts {
       row.emplace_back("SfVltVrd", Text("E"));
     }
     if (closed > TDateTime()) row.emplace_back("DanPrp", Day(closed));
-    if (attorney != nullptr) row.emplace_back("IdPoo", Int(attorney->sf_osb));
+    // The contract names its authorised person by the person's row in POO.
+    if (attorney != nullptr) {
+      poo_.Run({{"IdPoo", Int(++id_poo_)},
+                {"IdPog", Int(id_pog)},
+                {"SfOsb", Int(attorney->sf_osb)},
+                {"Nzv", Text(UpperText(attorney->nzv + " " + attorney->ime))},
+                {"SfSpo", Text("P")},
+                {"DANPGK", Day(opened)}});
+      row.emplace_back("IdPoo", Int(id_poo_));
+    }
 
     if (!fund) {
       for (std::string_view position : {"N", "R"}) {
@@ -206,10 +221,11 @@ class TContracts {
 
   TDbConnection& db_;
   const TDateTime today_;
-  TRowInsert pog_, pos_, pogbon_, rcn_;
+  TRowInsert pog_, pos_, pogbon_, rcn_, poo_;
   int64_t id_pog_ = 0;
   int64_t id_pos_ = 0;
   int64_t sf_rcn_ = 0;
+  int64_t id_poo_ = 0;
 };
 
 }  // namespace

@@ -117,7 +117,7 @@ void InsertCodeLists(TDbConnection& db) {
        {{"O", "OI", "Osebna izkaznica", "1"},
         {"P", "PL", "Potni list", "2"},
         {"V", "VD", "Vozniško dovoljenje", "3"}}},
-      {"SPO", {{"M", "M", "Moški", ""}, {"Z", "Ž", "Ženski", ""}}},
+      {"SPO", {{"P", "P", "Pooblaščenec", ""}, {"Z", "Z", "Zakoniti zastopnik", ""}}},
       {"RAZZAV",
        {{"1", "NEP", "Nepopolni podatki naročila", ""},
         {"2", "KRI", "Ni kritja", ""},

@@ -98,9 +98,12 @@ TEST_F(ZorasctlContractsTest, DemoClientsHoldCompleteContracts) {
       {"a position kind that the code list POS does not name",
        "SELECT COUNT(*) FROM POS S WHERE NOT EXISTS (SELECT 1 FROM SIF F WHERE F.SSF = 'POS' AND "
        "F.SIF = S.SfPos)"},
-      {"an authorised person who is no client",
-       "SELECT COUNT(*) FROM POG P WHERE P.IdPoo IS NOT NULL AND NOT EXISTS (SELECT 1 FROM OSB O "
-       "WHERE O.SfOsb = P.IdPoo AND O.KrtBnk IS NOT NULL)"},
+      {"an authorised person who is no person of the contract's POO rows, or no client",
+       "SELECT COUNT(*) FROM POG P WHERE P.IdPoo IS NOT NULL AND NOT EXISTS (SELECT 1 FROM POO A "
+       "JOIN OSB O ON O.SfOsb = A.SfOsb WHERE A.IdPoo = P.IdPoo AND A.IdPog = P.IdPog AND "
+       "O.KrtBnk IS NOT NULL)"},
+      {"the person counter behind the demo's persons",
+       "SELECT COUNT(*) FROM ID I WHERE I.IDPOO < (SELECT MAX(IdPoo) FROM POO)"},
       {"a key counter behind the demo's rows",
        "SELECT COUNT(*) FROM ID I WHERE I.IdPog <> (SELECT MAX(IdPog) FROM POG) OR I.IdPos <> "
        "(SELECT MAX(IdPos) FROM POS) OR I.SfRcn <> (SELECT MAX(SfRcn) FROM RCN)"},
