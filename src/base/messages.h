@@ -269,6 +269,23 @@ inline constexpr TMessage ecUnknownConsentCode{"ecUnknownConsentCode",
 inline constexpr TMessage ecValueTooLong{"ecValueTooLong",
                                          "Vrednost polja %s je predolga (največ %s znakov)."};
 
+// Investor profile
+inline constexpr TMessage ecTextVprasalnikDa{"ecTextVprasalnikDa", "DA"};
+inline constexpr TMessage ecTextVprasalnikNe{"ecTextVprasalnikNe", "NE"};
+inline constexpr TMessage ecInternalErrorIdVprasanja{"ecInternalErrorIdVprasanja",
+                                                     "INTERNAL ERROR : IdVprasanja!"};
+inline constexpr TMessage ecReqestVsaVprasanja{"ecReqestVsaVprasanja",
+                                               "Prosim, odgovorite na vsa vprašanja."};
+inline constexpr TMessage ecProfileTooManyQuestions{"ecProfileTooManyQuestions",
+                                                    "Vprašalnik ima več kot %s vprašanj."};
+inline constexpr TMessage ecProfileTooManyEntries{"ecProfileTooManyEntries",
+                                                  "Vprašanje %s ima več kot %s odgovorov."};
+inline constexpr TMessage ecProfileTextTooLong{
+    "ecProfileTextTooLong",
+    "Besedilo vprašalnika je predolgo (za vsakim vprašanjem ali odgovorom največ %s znakov)."};
+inline constexpr TMessage ecProfileUnknownClient{"ecProfileUnknownClient",
+                                                 "Stranka %s ne obstaja."};
+
 // Contracts: kinds, states, markets and the texts of their display fields
 inline constexpr TMessage ecTextTrgovanje{"ecTextTrgovanje", "TRGOVANJE"};
 inline constexpr TMessage ecTextTrzenjeSkladov{"ecTextTrzenjeSkladov", "TRŽENJE SKLADOV"};

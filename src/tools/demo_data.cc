@@ -11,6 +11,7 @@
 #include "tools/demo_market_data.h"
 #include "tools/demo_package_parties.h"
 #include "tools/demo_packages.h"
+#include "tools/demo_profile.h"
 
 namespace zoras {
 namespace {
@@ -196,6 +197,7 @@ void InsertDemoData(TDbConnection& db, TDateTime today) {
   InsertDemoContracts(db, today);
   InsertDemoPackages(db, today);
   InsertDemoPackageParties(db);
+  InsertDemoProfile(db, today);
 }
 
 }  // namespace zoras
