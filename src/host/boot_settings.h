@@ -26,6 +26,9 @@ inline constexpr std::string_view kStmtTo = "STMTTO";
 inline constexpr std::string_view kSidTo = "SIDTO";
 inline constexpr std::string_view kAlias = "ALIAS";
 inline constexpr std::string_view kDebugLog = "DEBUGLOG";
+// The peers allowed to call the portal interface: addresses and address/prefix ranges,
+// comma-separated (see TPeerFilter::Parse); absent or empty, every peer may.
+inline constexpr std::string_view kPortalHosts = "PORTALHOSTS";
 }  // namespace boot_key
 
 // The name=value list of one boot file, in file order. The file follows the usual INI

@@ -8,15 +8,20 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <array>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
@@ -40,6 +45,9 @@ constexpr auto kReportInterval = std::chrono::seconds(60);
 constexpr auto kAfterCancelWait = std::chrono::seconds(2);
 // Out of descriptors, the acceptor tries again after this pause.
 constexpr auto kAcceptRetry = std::chrono::milliseconds(50);
+// Bytes of read buffer an idle connection keeps (ten thousand of them: some 40 MB); a
+// larger one, left by a large request, is given back.
+constexpr size_t kKeptBufferBytes = 4096;
 // Threads for the requests that run aside (health checks): each waits a second at most,
 // counted from when its request arrived.
 constexpr int kAsideThreads = 4;
@@ -86,11 +94,57 @@ class TByteBudget {
   std::atomic<size_t> used_{0};
 };
 
-// A pool of threads for blocking requests, with the count of requests waiting for one.
+// A pool of threads for the requests that run aside, with the count of requests waiting
+// for one.
 struct TLane {
   explicit TLane(int threads) : pool(static_cast<size_t>(std::max(1, threads))) {}
   asio::thread_pool pool;
   std::atomic<size_t> queued{0};
+};
+
+// The requests that may block (SOAP calls, which wait for the database): at most
+// worker_threads run at once, each holding a seat; with every seat taken a request waits in
+// a bounded queue (one more is answered 503), and a request that ends hands its seat to the
+// first one waiting.
+class TSeats {
+ public:
+  TSeats(size_t seats, size_t max_waiting) : seats_(seats), max_waiting_(max_waiting) {}
+
+  enum class TAdmit { kRun, kQueued, kFull };
+  // kRun: a seat is taken, the caller runs its request now and calls Release() after.
+  // kQueued: the job `make_job()` returns will run, seated, when a seat frees (it is made
+  // only then). kFull: neither.
+  template <class MakeJob>
+  TAdmit Admit(const MakeJob& make_job) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (taken_ < seats_) {
+      ++taken_;
+      return TAdmit::kRun;
+    }
+    if (waiting_.size() >= max_waiting_) return TAdmit::kFull;
+    waiting_.emplace_back(make_job());
+    return TAdmit::kQueued;
+  }
+
+  // A seated request has ended: its seat goes to the first waiting one, returned for the
+  // caller to start (it must call Release() when done), or is given back.
+  std::function<void()> Release() {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (waiting_.empty()) {
+      --taken_;
+      return nullptr;
+    }
+    std::function<void()> next = std::move(waiting_.front());
+    waiting_.pop_front();
+    return next;
+  }
+
+ private:
+  const size_t seats_;
+  const size_t max_waiting_;
+  std::mutex mu_;
+  size_t taken_ = 0;                           // guarded by mu_
+  std::deque<std::function<void()>> waiting_;  // guarded by mu_
 };
 
 bool OutOfDescriptors(const beast::error_code& ec) {
@@ -116,6 +170,191 @@ TWebResponse Overloaded() {
   return {503, "text/plain; charset=utf-8", Msg(msg::ecServerError) + "\n"};
 }
 
+// The event loops, and how a request that may block runs on the thread that read it
+// without holding up the other connections.
+//
+// Handing every call to a worker thread and its answer back costs two thread switches,
+// more than the call itself when it needs no database. So each loop (an I/O context with
+// its own connections) runs its requests itself, blocking ones included, and a loop that
+// a blocking request holds up gets another thread instead: a watcher looks at every loop
+// each kStallTick, and a loop whose threads are all inside blocking requests that were
+// already running at its previous look gets a spare thread, which runs the loop's sockets,
+// timers and other requests from then on. Whatever a request waits for, the other
+// connections of its loop wait at most two ticks, once; the other loops not at all. A
+// thread that is one more than its loop needs (another of its threads is free) goes back
+// to the spares after its next handler. There are io_threads + worker_threads threads,
+// and the seats bound the blocking requests to worker_threads, so a spare is always there
+// when a loop needs one: a loop needs at most one free thread more than it has seated.
+//
+// Requests that do not wait cost no switch at all. Calls that wait for the database get
+// threads of their own within two ticks, as many as are waiting, as the worker pool gave
+// them; what a call costs the others of its loop is the first tick or two.
+constexpr auto kStallTick = std::chrono::milliseconds(1);
+
+class TLoops {
+ public:
+  TLoops(int loops, int spares) : spares_wanted_(std::max(1, spares)) {
+    for (int i = 0; i < std::max(1, loops); ++i) {
+      loops_.push_back(std::make_unique<TLoop>());
+      loops_.back()->work.emplace(loops_.back()->ioc.get_executor());
+    }
+  }
+  // Waits for every thread (and so for the requests still running).
+  ~TLoops() { Join(); }
+
+  asio::io_context& First() { return loops_.front()->ioc; }
+  // The loop a new connection goes to, in turn; called on one strand only.
+  asio::io_context& Next() { return loops_[next_++ % loops_.size()]->ioc; }
+
+  // Starts the loops' threads, the spares and the watcher.
+  void Start() {
+    for (auto& l : loops_) {
+      l->attached = 1;
+      threads_.emplace_back([this, loop = l.get()] { Serve(loop); });
+    }
+    for (int i = 0; i < spares_wanted_; ++i) threads_.emplace_back([this] { Serve(nullptr); });
+    watcher_ = std::thread([this] { Watch(); });
+  }
+
+  // Called on a loop thread around a request that may block.
+  static void EnterBlocking() {
+    tl_loop->seated.fetch_add(1);
+    tl_loop->entries.fetch_add(1, std::memory_order_relaxed);
+  }
+  static void LeaveBlocking() { tl_loop->seated.fetch_sub(1); }
+  // The calling loop thread's loop.
+  static asio::io_context& Current() { return tl_loop->ioc; }
+
+  // Stops every loop: a thread leaves once the handler it runs returns.
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      stopping_ = true;
+    }
+    spare_cv_.notify_all();
+    watch_cv_.notify_all();
+    for (auto& l : loops_) {
+      l->work.reset();
+      l->ioc.stop();
+    }
+    if (watcher_.joinable()) watcher_.join();
+  }
+
+  // After Stop: waits until every thread has left but those inside a blocking request.
+  void WaitForThreadsOutsideRequests() {
+    // Entering or leaving a request does not notify: look again often.
+    std::unique_lock<std::mutex> lock(mu_);
+    while (live_ > Seated()) left_cv_.wait_for(lock, std::chrono::milliseconds(5));
+  }
+
+  void Join() {
+    if (watcher_.joinable()) watcher_.join();
+    for (auto& t : threads_)
+      if (t.joinable()) t.join();
+  }
+
+ private:
+  struct TLoop {
+    asio::io_context ioc;
+    // Unused but for making the loop's event queue (descriptors) now: made when its first
+    // connection came, it would fail when descriptors run out, as the connection does.
+    asio::steady_timer reactor{ioc};
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::atomic<int> attached{0};      // threads running ioc
+    std::atomic<int> seated{0};        // of them, inside a request that may block
+    std::atomic<uint64_t> entries{0};  // blocking requests begun here, ever
+    uint64_t seen_entries = 0;         // the watcher's, at its previous look
+  };
+  static thread_local TLoop* tl_loop;
+
+  size_t Seated() const {
+    size_t n = 0;
+    for (const auto& l : loops_) n += static_cast<size_t>(std::max(0, l->seated.load()));
+    return n;
+  }
+
+  void Serve(TLoop* loop) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      ++live_;
+    }
+    if (loop == nullptr) loop = WaitForLoop();
+    while (loop != nullptr) {
+      tl_loop = loop;
+      if (loop->ioc.run_one() == 0) break;  // stopped
+      if (loop->attached.load(std::memory_order_relaxed) -
+                  loop->seated.load(std::memory_order_relaxed) >
+              1 &&
+          Leave(loop))
+        loop = WaitForLoop();
+    }
+    tl_loop = nullptr;
+    std::lock_guard<std::mutex> lock(mu_);
+    --live_;
+    left_cv_.notify_all();
+  }
+
+  // Leaves `loop` if another of its threads is free.
+  bool Leave(TLoop* loop) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (stopping_ || loop->attached.load() - loop->seated.load() <= 1) return false;
+    loop->attached.fetch_sub(1);
+    return true;
+  }
+
+  // Waits as a spare until a loop needs this thread; nullptr when stopping.
+  TLoop* WaitForLoop() {
+    std::unique_lock<std::mutex> lock(mu_);
+    ++spares_;
+    spare_cv_.wait(lock, [this] { return stopping_ || !wanted_.empty(); });
+    --spares_;
+    if (stopping_) return nullptr;
+    TLoop* loop = wanted_.front();
+    wanted_.pop_front();
+    return loop;
+  }
+
+  void Watch() {
+    std::unique_lock<std::mutex> lock(mu_);
+    while (!stopping_) {
+      watch_cv_.wait_for(lock, kStallTick);
+      if (stopping_) break;
+      for (auto& l : loops_) {
+        const uint64_t entries = l->entries.load(std::memory_order_relaxed);
+        const bool stalled = l->seated.load() >= l->attached.load() && entries == l->seen_entries;
+        l->seen_entries = entries;
+        if (!stalled) continue;
+        if (spares_ > wanted_.size()) {
+          l->attached.fetch_add(1);
+          wanted_.push_back(l.get());
+          spare_cv_.notify_one();
+          continue;
+        }
+        // No spare is waiting: the threads free in other loops beyond the one each needs
+        // are idle in them; wake them so that they leave.
+        for (auto& other : loops_)
+          if (other->attached.load() - other->seated.load() > 1) asio::post(other->ioc, [] {});
+      }
+    }
+  }
+
+  const int spares_wanted_;
+  std::vector<std::unique_ptr<TLoop>> loops_;
+  size_t next_ = 0;
+  std::mutex mu_;
+  std::condition_variable spare_cv_;
+  std::condition_variable watch_cv_;
+  std::condition_variable left_cv_;
+  bool stopping_ = false;      // guarded by mu_
+  size_t spares_ = 0;          // guarded by mu_: threads waiting in WaitForLoop
+  size_t live_ = 0;            // guarded by mu_: threads not yet ended
+  std::deque<TLoop*> wanted_;  // guarded by mu_: loops a spare is to join
+  std::vector<std::thread> threads_;
+  std::thread watcher_;
+};
+
+thread_local TLoops::TLoop* TLoops::tl_loop = nullptr;
+
 }  // namespace
 
 class Session;
@@ -129,10 +368,15 @@ class TWSWBBridge::Impl {
         runs_inline_(std::move(runs_inline)),
         runs_aside_(std::move(runs_aside)),
         bodies_(options_.limits.max_body_bytes_in_flight),
-        acceptor_(asio::make_strand(ioc_)),
+        loops_(options_.io_threads, options_.worker_threads),
+        acceptor_(asio::make_strand(loops_.First())),
         accept_retry_(acceptor_.get_executor()),
-        workers_(options_.worker_threads),
+        seats_(static_cast<size_t>(std::max(1, options_.worker_threads)),
+               options_.limits.max_queued_requests),
         aside_(kAsideThreads) {}
+  // Waits for the threads still inside requests (after a stop that gave up on them)
+  // before the seats they hand on go.
+  ~Impl() { loops_.Join(); }
 
   void Activate();
   bool Stop();
@@ -141,8 +385,9 @@ class TWSWBBridge::Impl {
 
   void Unregister(uint64_t id);
   bool Stopping() const { return stopping_.load(std::memory_order_acquire); }
-  // Runs a whole request: on this thread when it does not block, else on a worker lane,
-  // unless that lane's queue is full (then 503). `answer` gets the response on `executor`.
+  // Runs a whole request, called on the session's strand: on this thread when it does not
+  // block or a seat is free (see TSeats), else once one frees, unless the queue is full
+  // (then 503); health checks on the aside lane. `answer` gets the response on `executor`.
   template <class Executor, class Answer>
   void Run(std::shared_ptr<const TWebRequest> req, const Executor& executor, Answer answer);
 
@@ -152,14 +397,14 @@ class TWSWBBridge::Impl {
   const TInlineTest runs_inline_;
   const TInlineTest runs_aside_;
 
-  // Shared with the sessions, which may end after every thread is gone (when the I/O
+  // Shared with the sessions, which may end after every thread is gone (when an I/O
   // context drops the handlers still queued): declared before, so destroyed after, the
-  // I/O context and the worker lanes.
+  // loops and the lanes.
   std::mutex mu_;
   std::condition_variable all_closed_;
   std::map<uint64_t, std::weak_ptr<Session>> sessions_;  // guarded by mu_
   TByteBudget bodies_;
-  std::atomic<int> busy_{0};  // requests posted to a lane whose handler has not returned
+  std::atomic<int> busy_{0};  // requests admitted to run aside or seated whose handler runs
   std::atomic<bool> stopping_{false};
   TThrottledReport cap_report_;
   TThrottledReport accept_report_;
@@ -167,6 +412,10 @@ class TWSWBBridge::Impl {
  private:
   void DoAccept();
   void Admit(tcp::socket socket);
+  // Runs a seated request, hands the answer on (on this thread when `in_session`, the
+  // session's strand, else posted to `executor`) and passes the seat on.
+  template <class Executor, class Answer>
+  void RunSeated(const TWebRequest& req, const Executor& executor, Answer& answer, bool in_session);
   // Waits until every session has ended or `timeout` has passed; true when they have.
   bool WaitAllClosed(std::chrono::milliseconds timeout);
 
@@ -177,14 +426,15 @@ class TWSWBBridge::Impl {
   bool stopped_ = false;
   bool finished_ = false;
 
-  asio::io_context ioc_;
+  TLoops loops_;
   tcp::acceptor acceptor_;
   asio::steady_timer accept_retry_;
-  // Keeps the I/O threads running while requests are only on the workers (after the
-  // acceptor has closed, nothing else would).
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
-  std::vector<std::thread> io_threads_;
-  TLane workers_;
+  // Held shared while a seated request's answer starts, exclusively while a stop that gave
+  // up on the requests closes the sockets: no thread writes to a socket being closed.
+  std::shared_mutex answer_gate_;
+  bool sockets_closed_ = false;  // guarded by answer_gate_
+  // Declared after the members the queued requests' sessions use, so destroyed before.
+  TSeats seats_;
   TLane aside_;
 };
 
@@ -194,7 +444,11 @@ class TWSWBBridge::Impl {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket&& socket, TWSWBBridge::Impl& server, uint64_t id)
-      : stream_(std::move(socket)), server_(server), id_(id) {}
+      : stream_(std::move(socket)), server_(server), id_(id) {
+    beast::error_code ec;
+    const tcp::endpoint peer = stream_.socket().remote_endpoint(ec);
+    if (!ec) peer_ = peer.address().to_string();
+  }
 
   ~Session() {
     ReleaseBody();
@@ -226,6 +480,9 @@ class Session : public std::enable_shared_from_this<Session> {
   void ReadHeader() {
     ReleaseBody();
     if (server_.Stopping()) return Close();
+    // The buffer keeps the size of the last request, so that the next one of its kind
+    // arrives in one read; an idle connection does not keep a large one.
+    if (buffer_.size() == 0 && buffer_.capacity() > kKeptBufferBytes) buffer_.shrink_to_fit();
     parser_.emplace();
     parser_->header_limit(static_cast<uint32_t>(Limits().max_header_bytes));
     parser_->body_limit(Limits().max_body_bytes);
@@ -260,6 +517,10 @@ class Session : public std::enable_shared_from_this<Session> {
     const uint64_t announced = parser_->content_length().value_or(0);
     if (announced <= Limits().max_body_bytes && !ChargeBody(static_cast<size_t>(announced)))
       return Refuse(http::status::service_unavailable, Msg(msg::ecServerError));
+    // The rest of an announced body in one read, not in pieces of the buffer's last size.
+    if (announced <= Limits().max_body_bytes)
+      buffer_.reserve(
+          std::max(buffer_.capacity(), buffer_.size() + static_cast<size_t>(announced)));
     if (beast::iequals(req[http::field::expect], "100-continue")) {
       auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_,
                                                                      req.version());
@@ -331,6 +592,7 @@ class Session : public std::enable_shared_from_this<Session> {
     req->target = std::string(msg.target());
     req->host = std::string(msg[http::field::host]);
     req->soap_action = std::string(msg["SOAPAction"]);
+    req->peer = peer_;
     req->body = std::move(msg.body());
     parser_.reset();
     server_.Run(std::move(req), stream_.get_executor(),
@@ -346,22 +608,38 @@ class Session : public std::enable_shared_from_this<Session> {
     Write({static_cast<unsigned>(status), "text/plain; charset=utf-8", std::move(text) + "\n"});
   }
 
+  // The status line and header are written by hand into one buffer and sent with the body
+  // in one gather write: a response is always whole, so a serializer would only add field
+  // allocations and passes.
   void Write(TWebResponse r) {
     reading_ = false;
     // The request's body has been handled and dropped.
     ReleaseBody();
-    auto res = std::make_shared<http::response<http::string_body>>(
-        static_cast<http::status>(r.status), version_);
-    res->set(http::field::server, "ZORAS");
-    if (!r.content_type.empty()) res->set(http::field::content_type, r.content_type);
     const bool keep = keep_alive_ && !server_.Stopping();
-    res->keep_alive(keep);
-    const size_t length = r.body.size();
-    if (!head_) res->body() = std::move(r.body);
-    res->content_length(length);
+    out_head_.clear();
+    out_head_ += version_ == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    out_head_ += std::to_string(r.status);
+    out_head_ += ' ';
+    const beast::string_view reason = http::obsolete_reason(static_cast<http::status>(r.status));
+    out_head_.append(reason.data(), reason.size());
+    out_head_ += "\r\nServer: ZORAS\r\n";
+    if (!r.content_type.empty()) {
+      out_head_ += "Content-Type: ";
+      out_head_ += r.content_type;
+      out_head_ += "\r\n";
+    }
+    // HTTP/1.1 keeps a connection open unless told, HTTP/1.0 closes it unless told.
+    if (version_ >= 11 && !keep) out_head_ += "Connection: close\r\n";
+    if (version_ < 11 && keep) out_head_ += "Connection: keep-alive\r\n";
+    out_head_ += "Content-Length: ";
+    out_head_ += std::to_string(r.body.size());
+    out_head_ += "\r\n\r\n";
+    out_body_ = head_ ? std::string() : std::move(r.body);
     stream_.expires_after(Limits().write_deadline);
-    http::async_write(stream_, *res,
-                      [self = shared_from_this(), res, keep](beast::error_code ec, size_t) {
+    const std::array<asio::const_buffer, 2> buffers{asio::buffer(out_head_),
+                                                    asio::buffer(out_body_)};
+    asio::async_write(stream_, buffers,
+                      [self = shared_from_this(), keep](beast::error_code ec, size_t) {
                         if (ec || !keep) return self->Close();
                         self->ReadHeader();
                       });
@@ -380,6 +658,9 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<http::request_parser<http::string_body>> parser_;
   TWSWBBridge::Impl& server_;
   const uint64_t id_;
+  std::string peer_;      // the client's address, as TWebRequest::peer
+  std::string out_head_;  // the response being written: status line and header
+  std::string out_body_;  // and its body
   size_t charged_ = 0;    // bytes of the current body counted in the server's budget
   bool reading_ = false;  // a request is awaited or arriving
   bool keep_alive_ = true;
@@ -390,27 +671,61 @@ class Session : public std::enable_shared_from_this<Session> {
 template <class Executor, class Answer>
 void TWSWBBridge::Impl::Run(std::shared_ptr<const TWebRequest> req, const Executor& executor,
                             Answer answer) {
-  TLane* lane = nullptr;
-  if (runs_aside_ && runs_aside_(*req))
-    lane = &aside_;
-  else if (!runs_inline_(*req))
-    lane = &workers_;
-  if (lane == nullptr) return answer(handler_(*req));
-  if (lane->queued.fetch_add(1) >= options_.limits.max_queued_requests) {
-    lane->queued.fetch_sub(1);
+  if (runs_aside_ && runs_aside_(*req)) {
+    if (aside_.queued.fetch_add(1) >= options_.limits.max_queued_requests) {
+      aside_.queued.fetch_sub(1);
+      return answer(Overloaded());
+    }
+    busy_.fetch_add(1);
+    asio::post(aside_.pool, [this, req = std::move(req), executor, answer]() mutable {
+      aside_.queued.fetch_sub(1);
+      TWebResponse res = handler_(*req);
+      // Not busy any more: from here the session, which the answer holds, stands for the
+      // request.
+      busy_.fetch_sub(1);
+      asio::post(executor, [answer = std::move(answer), res = std::move(res)]() mutable {
+        answer(std::move(res));
+      });
+    });
+    return;
+  }
+  if (runs_inline_(*req)) return answer(handler_(*req));
+  busy_.fetch_add(1);
+  const TSeats::TAdmit admit = seats_.Admit([&] {
+    return [this, req, executor, answer]() mutable { RunSeated(*req, executor, answer, false); };
+  });
+  if (admit == TSeats::TAdmit::kFull) {
+    busy_.fetch_sub(1);
     return answer(Overloaded());
   }
-  busy_.fetch_add(1);
-  asio::post(lane->pool, [this, lane, req = std::move(req), executor, answer]() mutable {
-    lane->queued.fetch_sub(1);
-    TWebResponse res = handler_(*req);
-    // Not busy any more: from here the session, which the answer holds, stands for the
-    // request.
-    busy_.fetch_sub(1);
-    asio::post(executor, [answer = std::move(answer), res = std::move(res)]() mutable {
-      answer(std::move(res));
-    });
-  });
+  if (admit == TSeats::TAdmit::kRun) RunSeated(*req, executor, answer, true);
+}
+
+template <class Executor, class Answer>
+void TWSWBBridge::Impl::RunSeated(const TWebRequest& req, const Executor& executor, Answer& answer,
+                                  bool in_session) {
+  TLoops::EnterBlocking();
+  TWebResponse res = handler_(req);
+  // Not busy any more: from here the session, which the answer holds, stands for the
+  // request.
+  busy_.fetch_sub(1);
+  {
+    std::shared_lock<std::shared_mutex> gate(answer_gate_);
+    if (!sockets_closed_) {
+      if (in_session) {
+        answer(std::move(res));
+      } else {
+        asio::post(executor, [answer = std::move(answer), res = std::move(res)]() mutable {
+          answer(std::move(res));
+        });
+      }
+    }
+    // From here this thread touches no socket: a stop may close them.
+    TLoops::LeaveBlocking();
+  }
+  // The next waiting request runs on a free thread, not here: this thread may hold a
+  // session's strand, whose write would wait behind it.
+  if (std::function<void()> next = seats_.Release()) asio::post(TLoops::Current(), std::move(next));
 }
 
 void TWSWBBridge::Impl::Unregister(uint64_t id) {
@@ -433,29 +748,28 @@ void TWSWBBridge::Impl::Activate() {
   port_ = acceptor_.local_endpoint().port();
   cap_ = EffectiveConnectionCap(options_.limits);
   activated_ = true;
-  work_.emplace(ioc_.get_executor());
   DoAccept();
-  for (int i = 0; i < std::max(1, options_.io_threads); ++i)
-    io_threads_.emplace_back([this] { ioc_.run(); });
+  loops_.Start();
 }
 
 void TWSWBBridge::Impl::DoAccept() {
-  acceptor_.async_accept(asio::make_strand(ioc_), [this](beast::error_code ec, tcp::socket s) {
-    if (Stopping() || !acceptor_.is_open()) return;
-    if (!ec) {
-      Admit(std::move(s));
-    } else if (OutOfDescriptors(ec)) {
-      // The connection stays in the backlog: try again shortly, without holding the
-      // thread.
-      accept_report_.Note("accept failed: " + ec.message());
-      accept_retry_.expires_after(kAcceptRetry);
-      accept_retry_.async_wait([this](beast::error_code) {
-        if (!Stopping()) DoAccept();
-      });
-      return;
-    }
-    DoAccept();
-  });
+  acceptor_.async_accept(asio::make_strand(loops_.Next()),
+                         [this](beast::error_code ec, tcp::socket s) {
+                           if (Stopping() || !acceptor_.is_open()) return;
+                           if (!ec) {
+                             Admit(std::move(s));
+                           } else if (OutOfDescriptors(ec)) {
+                             // The connection stays in the backlog: try again shortly, without
+                             // holding the thread.
+                             accept_report_.Note("accept failed: " + ec.message());
+                             accept_retry_.expires_after(kAcceptRetry);
+                             accept_retry_.async_wait([this](beast::error_code) {
+                               if (!Stopping()) DoAccept();
+                             });
+                             return;
+                           }
+                           DoAccept();
+                         });
 }
 
 void TWSWBBridge::Impl::Admit(tcp::socket socket) {
@@ -521,13 +835,14 @@ bool TWSWBBridge::Impl::Stop() {
       answered = WaitAllClosed(kAfterCancelWait);
     }
   }
-  work_.reset();
-  ioc_.stop();
-  for (auto& t : io_threads_) t.join();
-  io_threads_.clear();
+  loops_.Stop();
   if (!answered) {
     // Nothing runs the sockets any more: close what is left so that no client waits
-    // for an answer that will not come.
+    // for an answer that will not come. The threads still inside requests stay there
+    // until those end; they no longer answer.
+    loops_.WaitForThreadsOutsideRequests();
+    std::unique_lock<std::shared_mutex> gate(answer_gate_);
+    sockets_closed_ = true;
     std::vector<std::shared_ptr<Session>> live;
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -538,7 +853,7 @@ bool TWSWBBridge::Impl::Stop() {
   }
   finished_ = busy_.load() == 0;
   if (finished_) {
-    workers_.pool.join();
+    loops_.Join();
     aside_.pool.join();
   }
   return finished_;

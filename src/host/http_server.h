@@ -1,6 +1,7 @@
-// TWSWBBridge: the HTTP/1.1 server. Asynchronous I/O on a few threads with a deadline
-// per request; the requests that may block (SOAP calls) run on a worker pool, so a call
-// waiting for a database connection never holds up the I/O or the other requests.
+// TWSWBBridge: the HTTP/1.1 server. Asynchronous I/O on a few event loops with a deadline
+// per request; each loop's thread runs the requests it reads, and a loop held up by a call
+// that blocks (waiting for the database) gets another thread within milliseconds, so such
+// a call never holds up the I/O or the other requests for longer.
 #pragma once
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "host/limits.h"
+#include "host/peer_filter.h"
 #include "host/web_module.h"
 
 namespace zoras {
@@ -19,12 +21,17 @@ struct THttpServerOptions {
   std::string address = "0.0.0.0";
   // TCP port (ASPORT); 0 lets the system choose (tests).
   uint16_t port = 0;
-  // Threads that run the sockets. Two match the machines the server is sized for.
+  // Event loops, each with a thread that runs its sockets and the requests it reads. Two
+  // match the machines the server is sized for.
   int io_threads = 2;
-  // Threads that run blocking requests. Enough that requests waiting for a database
+  // Requests that may block (SOAP calls) running at once, and the spare threads that take
+  // over a loop such a request holds up. Enough that requests waiting for a database
   // connection (at most REQTO seconds each) leave room for the others.
   int worker_threads = 32;
   THttpLimits limits;
+  // PORTALHOSTS: the peers whose calls to the portal interface are served; any other
+  // peer's call is answered 403 before it runs. Empty: every peer's.
+  TPeerFilter portal_peers;
   // Called once, on the stopping thread, when a stop has waited the whole shutdown grace
   // and requests are still running: it should end what they wait for (the database
   // work), so that they fail at once. The server then waits a moment more and ends.
@@ -33,8 +40,9 @@ struct THttpServerOptions {
 
 class TWSWBBridge {
  public:
-  // Answers one request; runs on a worker thread or, when `runs_inline` says so, on an
-  // I/O thread (it must not block then). Must not throw.
+  // Answers one request, on the thread of the loop that read it. When `runs_inline` says
+  // so it must not block; otherwise it may, and counts as one of worker_threads. Must not
+  // throw.
   using THandler = std::function<TWebResponse(const TWebRequest&)>;
   using TInlineTest = std::function<bool(const TWebRequest&)>;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -123,15 +124,52 @@ bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'
                           std::to_string(offset));
 }
 
+// The passes before parsing look at every byte of a request; most bytes are plain text
+// that none of them stops at, so they step over eight at a time while a word holds no
+// byte they look for.
+constexpr uint64_t kEachByte = 0x0101010101010101ULL;
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+uint64_t LoadWord(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Whether a byte of `w` is below `n` (n at most 0x80).
+bool HasByteBelow(uint64_t w, uint8_t n) { return ((w - kEachByte * n) & ~w & kHighBits) != 0; }
+bool HasByte(uint64_t w, uint8_t c) { return HasByteBelow(w ^ (kEachByte * c), 1); }
+
 // The parser would pass these control characters, U+FFFE and U+FFFF on to the call as
 // text; XML allows them nowhere. Expects valid UTF-8.
 void CheckRawChars(std::string_view doc) {
-  for (size_t i = 0; i < doc.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(doc[i]);
-    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') ||
-        (c == 0xEF && (doc.substr(i + 1, 2) == "\xBF\xBE" || doc.substr(i + 1, 2) == "\xBF\xBF")))
-      Malformed("a character XML does not allow", i);
+  const size_t n = doc.size();
+  size_t i = 0;
+  while (i < n) {
+    while (i + 8 <= n) {
+      const uint64_t w = LoadWord(doc.data() + i);
+      if (HasByteBelow(w, 0x20) || HasByte(w, 0xEF)) break;
+      i += 8;
+    }
+    for (const size_t end = std::min(n, i + 8); i < end; ++i) {
+      const unsigned char c = static_cast<unsigned char>(doc[i]);
+      if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') ||
+          (c == 0xEF && (doc.substr(i + 1, 2) == "\xBF\xBE" || doc.substr(i + 1, 2) == "\xBF\xBF")))
+        Malformed("a character XML does not allow", i);
+    }
   }
+}
+
+// The first '<' or '&' at or after `i`; the size of `doc` when there is none.
+size_t FindMarkup(std::string_view doc, size_t i) {
+  const size_t n = doc.size();
+  while (i + 8 <= n) {
+    const uint64_t w = LoadWord(doc.data() + i);
+    if (HasByte(w, '<') || HasByte(w, '&')) break;
+    i += 8;
+  }
+  while (i < n && doc[i] != '<' && doc[i] != '&') ++i;
+  return i;
 }
 
 // At the '&' at `at`: a numeric character reference must name a character XML allows (the
@@ -194,13 +232,9 @@ size_t ScanTag(std::string_view doc, size_t at) {
 void ScanRequest(std::string_view doc) {
   size_t tags = 0;
   size_t i = 0;
-  while (i < doc.size()) {
+  while ((i = FindMarkup(doc, i)) < doc.size()) {
     if (doc[i] == '&') {
       i = CheckReference(doc, i);
-      continue;
-    }
-    if (doc[i] != '<') {
-      ++i;
       continue;
     }
     const std::string_view rest = doc.substr(i);

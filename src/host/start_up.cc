@@ -19,6 +19,7 @@ TPoolOptions PoolOptionsFromBoot(const TBootOptions& boot) {
 THttpServerOptions HttpOptionsFromBoot(const TBootSettings& settings, const TBootOptions& boot) {
   THttpServerOptions h;
   h.port = static_cast<uint16_t>(ReadServerPort(settings));
+  h.portal_peers = TPeerFilter::Parse(settings.Value(boot_key::kPortalHosts));
   // Every lent connection keeps one worker busy, and the requests waiting for one keep a
   // worker each; four waiting per connection is far past the point where they time out.
   h.worker_threads = std::clamp(4 * boot.max_connections + 16, 32, 512);

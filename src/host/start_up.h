@@ -11,8 +11,10 @@ namespace zoras {
 // CLEANUP, STMTTO, ALIAS).
 TPoolOptions PoolOptionsFromBoot(const TBootOptions& boot);
 
-// The HTTP server's settings: the port (ASPORT, strict) and a worker pool large enough
-// that requests waiting up to REQTO for one of MAXCON connections leave room for others.
+// The HTTP server's settings: the port (ASPORT, strict), the peers that may call the
+// portal (PORTALHOSTS; throws EZoras on an entry that does not read) and a worker pool
+// large enough that requests waiting up to REQTO for one of MAXCON connections leave room
+// for others.
 THttpServerOptions HttpOptionsFromBoot(const TBootSettings& settings, const TBootOptions& boot);
 
 }  // namespace zoras

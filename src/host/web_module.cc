@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/ascii.h"
 #include "base/errors.h"
 #include "base/messages.h"
 #include "host/debug_log.h"
@@ -17,6 +18,8 @@ constexpr std::string_view kHtmlType = "text/html; charset=utf-8";
 constexpr std::string_view kTextType = "text/plain; charset=utf-8";
 constexpr size_t kMaxCachedWsdl = 32;
 constexpr std::string_view kHealthPath = "/health";
+// The interface whose callers PORTALHOSTS restricts.
+constexpr std::string_view kPortalInterface = "IRAVOravuv";
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
@@ -35,6 +38,10 @@ std::string_view AfterMask(std::string_view path, size_t mask_len) {
 
 TWebResponse Fault(const std::exception& e) {
   return {500, std::string(kXmlType), WriteSoapFault(e)};
+}
+
+TWebResponse PortalRefused() {
+  return {403, std::string(kTextType), Msg(msg::ecPortalPeerRefused) + "\n"};
 }
 
 }  // namespace
@@ -114,6 +121,12 @@ TWebResponse TWSMain::DispatchSoap(const TWebRequest& req, std::string_view path
     return {405, "text/plain; charset=utf-8",
             "SOAP calls are posted to this address; the WSDL is under /wsdl"};
   }
+  // A refused peer learns nothing from the portal: not even how its envelope reads. The
+  // interface named in the path is refused before parsing, one reached otherwise after.
+  const auto refused = [&](std::string_view intf) {
+    return EqualsIgnoreCase(intf, kPortalInterface) && !app_.PortalPeers().Allows(req.peer);
+  };
+  if (refused(AfterMask(path, 4))) return PortalRefused();
   TSoapCall call;
   try {
     call = ParseSoapCall(app_.Registry(), req.body, AfterMask(path, 4), req.soap_action);
@@ -121,6 +134,7 @@ TWebResponse TWSMain::DispatchSoap(const TWebRequest& req, std::string_view path
     WriteDebugErrorEntry(e.what(), req.body);
     return Fault(e);
   }
+  if (refused(call.intf->name)) return PortalRefused();
   TInvocation invocation(*call.intf, *call.op, std::move(call.args), std::move(call.cookie));
   try {
     if (!call.op->handler) throw EZoras(Msg(msg::ecNotImplemented, {call.op->name}));

@@ -11,7 +11,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
+#include "host/peer_filter.h"
 #include "host/soap_registry.h"
 
 namespace zoras {
@@ -21,6 +23,7 @@ struct TWebRequest {
   std::string target;       // path and query as sent
   std::string host;         // Host header
   std::string soap_action;  // SOAPAction header, as sent
+  std::string peer;         // the client's IP address as text; empty when unknown
   std::string body;
   // When the whole request had arrived.
   std::chrono::steady_clock::time_point received = std::chrono::steady_clock::now();
@@ -59,17 +62,21 @@ class THealthCheck {
   bool last_answer_ = false;  // guarded by mu_: the answer of probe number finished_
 };
 
-// What all requests share: the registry, the published port and the health check.
-// Constant after construction except for the WSDL cache, which has its own lock.
+// What all requests share: the registry, the published port, the health check and the
+// peers allowed to call the portal. Constant after construction except for the WSDL
+// cache, which has its own lock.
 class TWebApp {
  public:
-  // Without a health check, /health answers that the server is up.
-  TWebApp(const TInvRegistry& registry, unsigned port, THealthCheck* health = nullptr)
-      : registry_(registry), port_(port), health_(health) {}
+  // Without a health check, /health answers that the server is up. A call to the portal
+  // interface from a peer `portal_peers` does not allow is answered 403 and not run.
+  TWebApp(const TInvRegistry& registry, unsigned port, THealthCheck* health = nullptr,
+          TPeerFilter portal_peers = {})
+      : registry_(registry), port_(port), health_(health), portal_peers_(std::move(portal_peers)) {}
 
   const TInvRegistry& Registry() const { return registry_; }
   unsigned Port() const { return port_; }
   THealthCheck* Health() const { return health_; }
+  const TPeerFilter& PortalPeers() const { return portal_peers_; }
 
   // The WSDL text of an interface for a base URL, built once per pair.
   std::string Wsdl(const TInterfaceDef& intf, const std::string& base_url);
@@ -78,6 +85,7 @@ class TWebApp {
   const TInvRegistry& registry_;
   const unsigned port_;
   THealthCheck* const health_;
+  const TPeerFilter portal_peers_;
   std::mutex mu_;
   std::map<std::string, std::string> wsdl_cache_;  // guarded by mu_, bounded in size
 };
@@ -87,8 +95,8 @@ class TWSMain {
  public:
   explicit TWSMain(TWebApp& app) : app_(app) {}
 
-  // SOAP calls run operations that may block on the database: they go to the worker
-  // pool. Everything else but the health check is answered on the I/O thread.
+  // SOAP calls run operations that may block on the database: they are counted as such
+  // (see TWSWBBridge). Everything else but the health check never blocks.
   static bool IsSoapRequest(const TWebRequest& req);
   // The health check answers within kHealthWait of the request's arrival: it runs on
   // threads of its own, neither on the I/O threads nor behind the SOAP calls.

@@ -1,6 +1,7 @@
 #include "packet/portal_xml.h"
 
 #include "base/regional.h"
+#include "packet/portal_transport.h"
 #include "packet/text_packet.h"
 
 namespace zoras {
@@ -65,7 +66,7 @@ std::string XmlDateElement(std::string_view name, std::string_view pattern, TDat
 std::string GetChildText(const pugi::xml_node& node, std::string_view child, std::string_view def) {
   const pugi::xml_node c = Child(node, child);
   if (!c) return std::string(def);
-  return c.text().get();
+  return DecodePortalText(c.text().get()).value_or(std::string());
 }
 
 int64_t GetChildInt(const pugi::xml_node& node, std::string_view child, int64_t def) {
@@ -80,6 +81,15 @@ double GetChildFloat(const pugi::xml_node& node, std::string_view child, double 
   double v = 0;
   if (!c || !regional::TryParseFloat(c.text().get(), &v)) return def;
   return v;
+}
+
+double GetChildPointFloat(const pugi::xml_node& node, std::string_view child) {
+  const pugi::xml_node c = Child(node, child);
+  if (!c) return 0;
+  std::string text = c.text().get();
+  if (const size_t point = text.find('.'); point != std::string::npos) text[point] = ',';
+  double v = 0;
+  return regional::TryParseFloat(text, &v) ? v : 0;
 }
 
 TDateTime GetChildDate(const pugi::xml_node& node, std::string_view child, TDateTime def) {

@@ -33,7 +33,7 @@ TZorasServer::TZorasServer(TPoolOptions pool, THttpServerOptions http, int sessi
   RegisterServices(registry_, env_);
   TPoolManager* p = pool_.get();
   health_ = std::make_unique<THealthCheck>([p] { return PoolLends(*p); });
-  app_ = std::make_unique<TWebApp>(registry_, http.port, health_.get());
+  app_ = std::make_unique<TWebApp>(registry_, http.port, health_.get(), http.portal_peers);
   http.limits.reserved_descriptors +=
       kDescriptorsPerConnection * static_cast<size_t>(std::max(0, p->Options().max_connections));
   // A stop past its grace cancels the database work still running (it rolls back), so

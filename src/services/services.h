@@ -1,4 +1,4 @@
-// Installs the code of the branch-office and headquarters services in the registry.
+// Installs the code of the branch-office, headquarters and portal services in the registry.
 #pragma once
 
 #include "host/soap_registry.h"
@@ -12,7 +12,7 @@ void RegisterBranchService(TInvRegistry& registry, const TServiceEnv& env);
 // IZORCentrala likewise, with the application code "C" and no log lines.
 void RegisterHqService(TInvRegistry& registry, const TServiceEnv& env);
 
-// Both. `env` must outlive the registry's use.
+// All three (the portal: RegisterPortalService). `env` must outlive the registry's use.
 void RegisterServices(TInvRegistry& registry, const TServiceEnv& env);
 
 }  // namespace zoras

@@ -561,6 +561,34 @@ TEST_F(HttpServerTest, WorkThatGrowsWithTheConnectionsQueuedRequests) {
   EXPECT_EQ(StatusOf(extra.ReadResponse()), 200);
 }
 
+// A call runs on the thread that read it. Calls that block, on every loop at once and on
+// a single loop, must not hold up the pages, the health check or another connection's
+// call: the loop gets another thread.
+TEST_F(HttpServerTest, BlockedCallsDoNotHoldUpTheOtherConnections) {
+  for (const int io_threads : {1, 2}) {
+    SCOPED_TRACE(std::to_string(io_threads) + " I/O threads");
+    THttpServerOptions options;
+    options.io_threads = io_threads;
+    options.worker_threads = 4;
+    Start(std::move(options), [] { return true; });
+    blocked_ = 0;
+    std::vector<std::unique_ptr<RawConnection>> waiting;
+    for (int i = 0; i < 3; ++i) {
+      waiting.push_back(std::make_unique<RawConnection>(server_->Port()));
+      ASSERT_TRUE(waiting.back()->Send(Call("block")));
+    }
+    ASSERT_TRUE(WaitBlocked(3));
+    for (const std::string& request : {Get("/wsdl"), Get("/health"), Call("free"), Get("/")}) {
+      const auto start = Clock::now();
+      const std::string r = Exchange(request);
+      EXPECT_EQ(StatusOf(r), 200) << r;
+      EXPECT_LT(Since(start), 500ms) << request.substr(0, request.find('\r'));
+    }
+    Release();
+    for (auto& c : waiting) EXPECT_EQ(StatusOf(c->ReadResponse()), 200);
+  }
+}
+
 TEST_F(HttpServerTest, HealthAnswersBesideAFullWorkerQueue) {
   THttpServerOptions options;
   options.worker_threads = 1;

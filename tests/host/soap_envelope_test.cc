@@ -267,6 +267,26 @@ TEST(SoapEnvelopeParse, RawCharactersXmlForbidsAreMalformed) {
             "\t\n\xEF\xBF\xBD");
 }
 
+// The passes before parsing step over plain text a word at a time: what they stop at is
+// found wherever it falls in a word, the last bytes of the body included.
+TEST(SoapEnvelopeParse, ForbiddenCharactersAreFoundAtEveryOffsetOfAWord) {
+  const auto in_text = [](const std::string& text) {
+    return Envelope("<m:GetOrders><AXMLDPRequest>" + text + "</AXMLDPRequest></m:GetOrders>");
+  };
+  for (size_t pad = 0; pad <= 16; ++pad) {
+    const std::string plain(pad, 'x');
+    for (const std::string bad : {"\x01", "\xEF\xBF\xBF", "&#1;"}) {
+      SCOPED_TRACE(std::to_string(pad) + " bytes before " + bad);
+      EXPECT_THROW(ParseSoapCall(Registry(), in_text(plain + bad + plain), ""), ESoapRequestError);
+      if (bad != "&#1;") {
+        EXPECT_THROW(ParseSoapCall(Registry(), in_text("t") + plain + bad, ""), ESoapRequestError);
+      }
+    }
+    EXPECT_EQ(Args(ParseSoapCall(Registry(), in_text(plain + "&amp;\t" + plain), ""))[0],
+              plain + "&\t" + plain);
+  }
+}
+
 // The parser keeps every attribute; namespace lookups look at each one. Both are
 // bounded per element, like the elements per document.
 TEST(SoapEnvelopeParse, AttributesPerElementAreBounded) {
