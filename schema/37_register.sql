@@ -46,8 +46,10 @@ CREATE TABLE OBCANI (
   POKLIC_OPIS VARCHAR(20),
   KRAJ_ROJSTVA VARCHAR(40)
 );
--- The search by surname prefix.
-CREATE INDEX OBCANI_PRIIMEK ON OBCANI (PRIIMEK, IME);
+-- The searches by surname and first name prefix: LIKE under the Slovenian collation can
+-- use no index, so the search also bounds the name by a byte-order range these serve.
+CREATE INDEX OBCANI_PRIIMEK_BYTES ON OBCANI (PRIIMEK COLLATE "binary");
+CREATE INDEX OBCANI_IME_BYTES ON OBCANI (IME COLLATE "binary");
 
 CREATE TABLE PODJETJA (
   UDS VARCHAR(13) NOT NULL,
@@ -67,8 +69,8 @@ CREATE TABLE PODJETJA (
   SIF_DEJ_SKD VARCHAR(6),
   PRIMARY KEY (UDS, MAT_ST_OE, KOM_STAT)
 );
--- The search by firm name prefix.
-CREATE INDEX PODJETJA_FIRMA ON PODJETJA (FIRMA);
+-- The search by firm name prefix, as the surname's.
+CREATE INDEX PODJETJA_FIRMA_BYTES ON PODJETJA (FIRMA COLLATE "binary");
 
 -- Activity names of the register's activity codes.
 CREATE TABLE BK_SIFDEJSKD (

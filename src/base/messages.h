@@ -387,6 +387,103 @@ inline constexpr TMessage ecTextPtPredkupna{"ecTextPtPredkupna", "Predkupna p."}
 inline constexpr TMessage ecTextPtPrepoved{"ecTextPtPrepoved", "Prepoved razpolaganja"};
 inline constexpr TMessage ecTextPtOdkupna{"ecTextPtOdkupna", "Odkupna p."};
 inline constexpr TMessage ecTextPtIzbris{"ecTextPtIzbris", "-izbris"};
+// Orders: the checks of a save, in the order they run.
+inline constexpr TMessage ecWarningVPNotSelected{"ecWarningVPNotSelected", "VP ni izbran !"};
+inline constexpr TMessage ecWarningPristopnaIzjava1{"ecWarningPristopnaIzjava1",
+                                                    "Pristopna izjava je že vnešena."};
+inline constexpr TMessage ecWarningPristopnaIzjava2{"ecWarningPristopnaIzjava2",
+                                                    "Pristopna izjava že obstaja %s!"};
+inline constexpr TMessage ecWarningPristopnaIzjava3{"ecWarningPristopnaIzjava3",
+                                                    "Pristopna izjava ne obstaja."};
+inline constexpr TMessage ecWarningStevLot0{"ecWarningStevLot0",
+                                            "Število lotov mora biti večje od 0 !"};
+inline constexpr TMessage ecWarningVredNrc{"ecWarningVredNrc",
+                                           "Vrednostno naročilo mora biti večje od 0 !"};
+inline constexpr TMessage ecWarningProv0{"ecWarningProv0",
+                                          "Provizija mora biti večja ali enaka 0 !"};
+inline constexpr TMessage ecWarningVPNOtFound{"ecWarningVPNOtFound", "Ne najdem VP !"};
+inline constexpr TMessage ecWarningVPNakupNotSelected{"ecWarningVPNakupNotSelected",
+                                                      "VP za nakup ni izbran !"};
+inline constexpr TMessage ecWarningVPNakupProdaja{"ecWarningVPNakupProdaja",
+                                                  "VP za nakup je enak VP za prodajo !"};
+inline constexpr TMessage ecWarningCena0{"ecWarningCena0", "Cena mora biti večja od 0 !"};
+inline constexpr TMessage ecWarningRokVeljavnosti{"ecWarningRokVeljavnosti",
+                                                  "Rok veljavnosti ni pravilen !"};
+// A term order entered before the euro changeover may not run past it.
+inline constexpr TMessage ecWarningRokEuro{
+    "ecWarningRokEuro",
+    "Terminska naročila na domačem trgu presegajo mejni datum prehoda na Euro."};
+inline constexpr TMessage ecWarningMinStLot0{"ecWarningMinStLot0",
+                                             "Min. št. lotov mora biti večje od 0 !"};
+inline constexpr TMessage ecWarningMinStLot{"ecWarningMinStLot",
+                                            "Min. št. lotov presega št. lotov !"};
+inline constexpr TMessage ecWarningAvans0{"ecWarningAvans0", "Avans mora biti večji ali enak 0 !"};
+inline constexpr TMessage ecErrorSelectKomitent{"ecErrorSelectKomitent",
+                                                "Napaka! Izbrati je potrebno komitenta."};
+inline constexpr TMessage ecErrorSelectTrgRac{"ecErrorSelectTrgRac",
+                                              "Napaka! Izbrati je potrebno trgovalni račun."};
+inline constexpr TMessage ecErrorImePriimek{"ecErrorImePriimek",
+                                             "Napaka! Ime in Priimek je obvezen."};
+inline constexpr TMessage ecErrorNaslov{"ecErrorNaslov", "Napaka! Naslov je obvezen."};
+inline constexpr TMessage ecErrorTrgRac{"ecErrorTrgRac", "Napaka! Trgovalni račun je obvezen."};
+inline constexpr TMessage ecErrorSelectClan{"ecErrorSelectClan",
+                                             "Napaka! Izbira člana je obvezna."};
+inline constexpr TMessage ecInformGetVltDec{"ecInformGetVltDec", "TNETNRCBODM.GetVltDec:%s\r\n%s"};
+// Orders: the notes of revisions.
+inline constexpr TMessage ecInformSaveNrc{"ecInformSaveNrc", "Sprememba naročila."};
+inline constexpr TMessage ecInformNewNrc{"ecInformNewNrc", "Novo naročilo - sprememba."};
+inline constexpr TMessage ecInformCancelNrc{"ecInformCancelNrc", "Preklic naročila."};
+// Orders: the display texts.
+inline constexpr TMessage ecInformCena{"ecInformCena", "%s cena: %s"};
+inline constexpr TMessage ecInformVeljaDo{"ecInformVeljaDo", "%s velja do: %s"};
+inline constexpr TMessage ecInformLotov1{"ecInformLotov1", "%s lotov: %s"};
+inline constexpr TMessage ecInformLotov2{"ecInformLotov2", "%s lotov %s"};
+inline constexpr TMessage ecInformLotov3{"ecInformLotov3", "%s lotov %s za %s"};
+inline constexpr TMessage ecInformPredcasnaDosp{"ecInformPredcasnaDosp",
+                                                "Predčasna dospelost je mogoča"};
+inline constexpr TMessage ecWarningPredcasnaDosp{"ecWarningPredcasnaDosp",
+                                                 "Ni predčasne dospelosti"};
+inline constexpr TMessage ecTextKDD{"ecTextKDD", "KDD"};
+inline constexpr TMessage ecTextPtzOpis{"ecTextPtzOpis", "Prva privatizacijska prodaja"};
+// The order kinds, statuses and owner roles.
+inline constexpr TMessage ecTextTrnO{"ecTextTrnO", "Otvoritev trg. računa"};
+inline constexpr TMessage ecTextTrnN{"ecTextTrnN", "Nakup VP"};
+inline constexpr TMessage ecTextTrnP{"ecTextTrnP", "Prodaja VP"};
+inline constexpr TMessage ecTextTrnPlus{"ecTextTrnPlus",
+                                         "Prenos iz registrskega na trgovalni račun"};
+inline constexpr TMessage ecTextTrnb{"ecTextTrnb", "Prenos znotraj banke na komitenta"};
+inline constexpr TMessage ecTextTrnMinus{"ecTextTrnMinus", "Prenos na drugo BPH"};
+inline constexpr TMessage ecTextTrny{"ecTextTrny", "Vpis zastave"};
+inline constexpr TMessage ecTextTrnY{"ecTextTrnY", "Izbris zastave"};
+inline constexpr TMessage ecTextTrnT{"ecTextTrnT", "Prevzem"};
+inline constexpr TMessage ecTextTrnS{"ecTextTrnS", "Nakup TS"};
+inline constexpr TMessage ecTextTrns{"ecTextTrns", "Prodaja TS"};
+inline constexpr TMessage ecTextTrnI{"ecTextTrnI", "Pristopna izjava"};
+inline constexpr TMessage ecTextTrnX{"ecTextTrnX", "Prestop med skladi"};
+inline constexpr TMessage ecTextTrnQ{"ecTextTrnQ", "Preklic naročila"};
+inline constexpr TMessage ecTextTrnC{"ecTextTrnC", "Sprememba naročila"};
+inline constexpr TMessage ecTextGrpPravice3{"ecTextGrpPravice3", "Pravice tretjih"};
+inline constexpr TMessage ecTextNrcNov{"ecTextNrcNov", "Nov"};
+inline constexpr TMessage ecTextNrcVneseno{"ecTextNrcVneseno", "Vneseno"};
+inline constexpr TMessage ecTextNrcZavrnjeno{"ecTextNrcZavrnjeno", "Zavrnjeno"};
+inline constexpr TMessage ecTextNrcPotrjeno{"ecTextNrcPotrjeno", "Potrjeno"};
+inline constexpr TMessage ecTextNrcPrevzeto{"ecTextNrcPrevzeto", "Prevzeto od brokerja"};
+inline constexpr TMessage ecTextNrcDelno{"ecTextNrcDelno", "Delno realizirano"};
+inline constexpr TMessage ecTextNrcStornirano{"ecTextNrcStornirano", "Stornirano"};
+inline constexpr TMessage ecTextNrcZapadlo{"ecTextNrcZapadlo", "Zapadlo"};
+inline constexpr TMessage ecTextNrcRealizirano{"ecTextNrcRealizirano", "Realizirano"};
+inline constexpr TMessage ecTextNrcSpremenjeno{"ecTextNrcSpremenjeno", "Spremenjeno"};
+inline constexpr TMessage ecTextDnsImetnik{"ecTextDnsImetnik", "Imetnik"};
+inline constexpr TMessage ecTextDnsUpnik{"ecTextDnsUpnik", "Zastavni upnik"};
+inline constexpr TMessage ecTextDnsDruga{"ecTextDnsDruga", "Druga oseba"};
+
+// The bank's client register
+inline constexpr TMessage ecWarningSearchByName1{
+    "ecWarningSearchByName1", "Pri iskanju po Priimku / Nazivu je potrebno vpisati vsaj dve črki."};
+inline constexpr TMessage ecWarningSearchByName2{
+    "ecWarningSearchByName2", "Pri iskanju po Imenu je potrebno vpisati vsaj dve črki."};
+inline constexpr TMessage ecErrorMissingKomitentInDadAru{"ecErrorMissingKomitentInDadAru",
+                                                         "Komitent %s ne obstaja v DadAru-u."};
 
 // The client portal
 inline constexpr TMessage ecErrorFunctionNotSupported{"ecErrorFunctionNotSupported",

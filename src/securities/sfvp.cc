@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "base/messages.h"
 #include "base/regional.h"
+#include "db/like_prefix.h"
 #include "db/sql_text.h"
 #include "packet/packet_writer.h"
 #include "securities/code_list.h"
@@ -199,63 +200,10 @@ int64_t ParseKey(std::string_view text) {
   return value;
 }
 
-// The typed code up to its first wildcard (or the backslash, PostgreSQL's LIKE escape).
-std::string_view LiteralStart(std::string_view code_prefix) {
-  return code_prefix.substr(0, std::min(code_prefix.find_first_of("%_\\"), code_prefix.size()));
-}
-
-// The byte-order range of the codes that start with the typed code's literal start: from
-// that start to its last character's code point plus one (byte order of UTF-8 is code
-// point order, and the bound stays valid UTF-8). None when the start is empty or not
-// valid UTF-8 at its end, or when no character follows it; the LIKE alone then decides.
-struct TCodeRange {
-  std::string from, to;
-};
-std::optional<TCodeRange> CodeRangeOf(std::string_view code_prefix) {
-  const std::string_view start = LiteralStart(code_prefix);
-  std::string text(start);
-  while (!text.empty()) {
-    size_t at = text.size() - 1;
-    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
-    const unsigned char lead = static_cast<unsigned char>(text[at]);
-    const size_t length = text.size() - at;
-    const size_t announced = lead < 0x80             ? 1
-                             : (lead & 0xE0) == 0xC0 ? 2
-                             : (lead & 0xF0) == 0xE0 ? 3
-                             : (lead & 0xF8) == 0xF0 ? 4
-                                                     : 0;
-    if (announced != length) return std::nullopt;
-    uint32_t code = length == 1 ? lead : lead & (0xFF >> (length + 1));
-    for (size_t i = at + 1; i < text.size(); ++i)
-      code = (code << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-    text.resize(at);
-    ++code;
-    if (code == 0xD800) code = 0xE000;
-    if (code > 0x10FFFF) continue;  // the last code point: carry into the one before
-    if (code < 0x80) {
-      text += static_cast<char>(code);
-    } else if (code < 0x800) {
-      text += static_cast<char>(0xC0 | (code >> 6));
-      text += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      text += static_cast<char>(0xE0 | (code >> 12));
-      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      text += static_cast<char>(0xF0 | (code >> 18));
-      text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      text += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    return TCodeRange{std::string(start), std::move(text)};
-  }
-  return std::nullopt;
-}
-
 void AddPatterns(TFQuery& query, std::string_view code_prefix, std::string_view name_part,
                  std::string_view issuer_part) {
   if (!code_prefix.empty()) query.SQL().Add(kCodePrefix);
-  if (CodeRangeOf(code_prefix)) query.SQL().Add(kCodeRange);
+  if (LikePrefixRange(code_prefix)) query.SQL().Add(kCodeRange);
   if (!name_part.empty()) query.SQL().Add(kNamePart);
   if (!issuer_part.empty()) query.SQL().Add(kIssuerPart);
 }
@@ -264,7 +212,7 @@ void BindPatterns(TFQuery& query, std::string_view code_prefix, std::string_view
                   std::string_view issuer_part) {
   if (!code_prefix.empty())
     query.ParamByName("KRTPATTERN").AsString(std::string(code_prefix) + "%");
-  if (const std::optional<TCodeRange> range = CodeRangeOf(code_prefix)) {
+  if (const std::optional<TLikePrefixRange> range = LikePrefixRange(code_prefix)) {
     query.ParamByName("KRTFROM").AsString(range->from);
     query.ParamByName("KRTTO").AsString(range->to);
   }

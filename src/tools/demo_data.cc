@@ -12,6 +12,7 @@
 #include "tools/demo_package_parties.h"
 #include "tools/demo_packages.h"
 #include "tools/demo_profile.h"
+#include "tools/demo_register.h"
 
 namespace zoras {
 namespace {
@@ -198,6 +199,7 @@ void InsertDemoData(TDbConnection& db, TDateTime today) {
   InsertDemoPackages(db, today);
   InsertDemoPackageParties(db);
   InsertDemoProfile(db, today);
+  InsertDemoRegister(db);
 }
 
 }  // namespace zoras

@@ -312,8 +312,6 @@ constexpr std::string_view kLargeTables[] = {"ACT",
 // Statements whose text leaves nothing to search by, so that reading a large table is their
 // nature and no index can help.
 constexpr std::string_view kWholeTableStatements[] = {
-    // A name prefix on either of two outer-joined tables (OR across them).
-    "TBKDadAruBodm.SearchRegister: rows by name",
     // Every security's last price day over all markets and days.
     "TTCNBODM.GetPriceList: market and codes",
     "TTCNBODM.GetPriceList: every security",
