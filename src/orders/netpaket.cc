@@ -13,6 +13,7 @@
 #include "clients/packet_layout.h"
 #include "clients/text_width.h"
 #include "db/sql_text.h"
+#include "orders/netnrc.h"
 #include "packet/packet_writer.h"
 #include "packet/request.h"
 #include "packet/text_packet.h"
@@ -111,15 +112,6 @@ const TCode kStatuses[] = {{"0", msg::ecTextPaketNov},
                            {"P", msg::ecTextPaketPoslano},
                            {"O", msg::ecTextPaketVObdelavi},
                            {"Z", msg::ecTextPaketObdelano}};
-// The group name of each order kind.
-const TCode kOrderGroups[] = {{"O", msg::ecTextGrpOtvoritev}, {"N", msg::ecTextGrpNakupVP},
-                              {"P", msg::ecTextGrpProdajaVP}, {"+", msg::ecTextGrpPrenosVP},
-                              {"b", msg::ecTextGrpPrenosVP},  {"-", msg::ecTextGrpPrenosVP},
-                              {"y", msg::ecTextGrpZastavaVP}, {"Y", msg::ecTextGrpZastavaVP},
-                              {"T", msg::ecTextGrpPrevzemVP}, {"S", msg::ecTextGrpNakupTS},
-                              {"s", msg::ecTextGrpProdajaTS}, {"I", msg::ecTextGrpPristopnaIzjava},
-                              {"X", msg::ecTextGrpPrestop},   {"Q", msg::ecTextGrpPreklic},
-                              {"C", msg::ecTextGrpSprememba}};
 // The group text of each kind of third right.
 const TCode kThirdRightGroups[] = {{"1", msg::ecTextPtZastavaFI}, {"2", msg::ecTextPtZastavaP},
                                    {"21", msg::ecTextPtZastavaP}, {"3", msg::ecTextPtUzitek},
@@ -451,24 +443,9 @@ TPackageList TNETPaketBODM::ListPackages(std::string_view status_list, std::stri
 }
 
 TNETPaketBODM::TSummary TNETPaketBODM::OrderSummary(int64_t id) {
-  TSummary summary;
-  qOrders.SQL().SetText(kCountedOrdersSql);
-  qOrders.ParamByName("IDNETPAKET").AsInteger(id);
-  qOrders.Open();
-  for (qOrders.First(); !qOrders.Eof(); qOrders.Next()) {
-    const std::string kind = FieldText(qOrders.DataSet(), "Transakcija");
-    const std::string status = FieldText(qOrders.DataSet(), "Status");
-    if (summary.count > 0) summary.description += ",";
-    summary.description += CodeName(kOrderGroups, kind);
-    ++summary.count;
-    // Refused, or cancelled (in place, or by a cancellation entry).
-    if (status == "Z" ||
-        (status == "S" && (kind == "Q" || FieldText(qOrders.DataSet(), "SfSnr") == "S"))) {
-      ++summary.refused;
-    }
-  }
-  qOrders.Close();
-  return summary;
+  const TOrderSummary orders =
+      TBODM::CreateOnConnection<TNETNRCBODM>(RequireConnection())->GetOrderSummary(id);
+  return {orders.description, orders.count, orders.refused};
 }
 
 TNETPaketBODM::TSummary TNETPaketBODM::ThirdRightSummary(int64_t id) {

@@ -9,6 +9,7 @@
 #include "packet/base64.h"
 #include "tools/demo_contracts.h"
 #include "tools/demo_market_data.h"
+#include "tools/demo_orders.h"
 #include "tools/demo_package_parties.h"
 #include "tools/demo_packages.h"
 #include "tools/demo_profile.h"
@@ -198,6 +199,7 @@ void InsertDemoData(TDbConnection& db, TDateTime today) {
   InsertDemoContracts(db, today);
   InsertDemoPackages(db, today);
   InsertDemoPackageParties(db);
+  InsertDemoOrders(db, today);
   InsertDemoProfile(db, today);
   InsertDemoRegister(db);
 }
