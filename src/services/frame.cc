@@ -6,6 +6,7 @@
 #include "base/messages.h"
 #include "db/transaction.h"
 #include "host/debug_log.h"
+#include "security/session_exceptions.h"
 
 namespace zoras {
 namespace {
@@ -56,11 +57,17 @@ void RunInFrame(const TServiceEnv& env, const TServiceDef& service, const TOpera
   log.Write("", ": START");
   std::string usr;
   try {
+    TNameValueList header;
+    if (op.session_check) {
+      header = TSESBODM::ReadSessionHeader(call.SessionCookie());
+      usr = header.Value("USR");
+      // No session has an empty identifier: refused before a connection is lent.
+      if (header.Value("SID").empty()) throw ESessionSecurityException(Msg(msg::ecSessionRelogin));
+    }
     auto session = TBODM::CreateFromPool<TSESBODM>(*env.pool, env.session_timeout_minutes);
     TOperationScope scope(call, *session, service);
     if (op.session_check) {
-      scope.Header() = TSESBODM::ReadSessionHeader(call.SessionCookie());
-      usr = scope.Header().Value("USR");
+      scope.Header() = std::move(header);
       session->CheckSession(scope.Header().Value("SID"), service.application);
     }
     if (op.log_received) log.Write(usr, ": SOAP Request received");

@@ -1,6 +1,7 @@
 #include "settings/identifiers.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "base/ascii.h"
@@ -36,24 +37,19 @@ int64_t TIDBODM::NextId(std::string_view key) {
   TDbConnection& db = RequireConnection().dbZor();
   for (int attempt = 0; attempt < kIdUpdateAttempts; ++attempt) {
     try {
-      TSavepoint scope(db, "zoras_counter");
-      qID.SQL().SetText("SELECT " + k + " FROM ID WHERE Id = 1");
-      qID.Open();
-      if (qID.IsEmpty()) continue;  // no counter row: nothing to update
-      const TValue old = qID.DataSet().Field(0).Value();
-      qID.Close();
-      const int64_t v = old.IsNull() ? 0 : old.AsInteger();
-      if (old.IsNull()) {
-        qID.SQL().SetText("UPDATE ID SET " + k + " = :New WHERE Id = 1 AND " + k + " IS NULL");
-      } else {
-        qID.SQL().SetText("UPDATE ID SET " + k + " = :New WHERE Id = 1 AND " + k + " = :Old");
-        qID.ParamByName("Old").AsInteger(v);
-      }
-      qID.ParamByName("New").AsInteger(v + 1);
-      // No row changed: another request took this value first; read again.
-      if (qID.ExecSQL() != 1) continue;
-      scope.Keep();
-      return v + 1;
+      std::optional<int64_t> drawn;
+      RunInTransaction(db, [&] {
+        TSavepoint scope(db, "zoras_counter");
+        qID.SQL().SetText("UPDATE ID SET " + k + " = COALESCE(" + k + ", 0) + 1 WHERE Id = 1");
+        if (qID.ExecSQL() != 1) return;  // no counter row
+        qID.SQL().SetText("SELECT " + k + " FROM ID WHERE Id = 1");
+        qID.Open();
+        drawn = qID.DataSet().Field(0).AsInteger();
+        qID.Close();
+        scope.Keep();
+      });
+      if (!drawn) break;
+      return *drawn;
     } catch (const EZoras&) {
       // A failed attempt is never reported by itself.
     }
@@ -91,32 +87,27 @@ int64_t TGENIDBODM::NextGenId(std::string_view name) {
   TDbConnection& db = RequireConnection().dbZor();
   for (int attempt = 0; attempt < kIdUpdateAttempts; ++attempt) {
     try {
-      TSavepoint scope(db, "zoras_counter");
-      qGENID.SQL().SetText("SELECT ID FROM GENID WHERE GENNAME = :GENNAME");
-      qGENID.ParamByName("GENNAME").AsValue(gen_name);
-      qGENID.Open();
-      int64_t next = 1;
-      if (qGENID.IsEmpty()) {
-        // First use. When another request makes the row at the same time, one of the
-        // two inserts fails on the primary key and that request simply tries again.
-        qGENID.SQL().SetText("INSERT INTO GENID (GENNAME, ID) VALUES (:GENNAME, :New)");
-      } else {
-        const TValue old = qGENID.FieldByName("ID").Value();
-        next = (old.IsNull() ? 0 : old.AsInteger()) + 1;
-        if (old.IsNull()) {
-          qGENID.SQL().SetText(
-              "UPDATE GENID SET ID = :New WHERE GENNAME = :GENNAME AND ID IS NULL");
+      int64_t drawn = 1;
+      RunInTransaction(db, [&] {
+        TSavepoint scope(db, "zoras_counter");
+        qGENID.SQL().SetText("UPDATE GENID SET ID = COALESCE(ID, 0) + 1 WHERE GENNAME = :GENNAME");
+        qGENID.ParamByName("GENNAME").AsValue(gen_name);
+        if (qGENID.ExecSQL() == 1) {
+          qGENID.SQL().SetText("SELECT ID FROM GENID WHERE GENNAME = :GENNAME");
+          qGENID.ParamByName("GENNAME").AsValue(gen_name);
+          qGENID.Open();
+          drawn = qGENID.FieldByName("ID").AsInteger();
+          qGENID.Close();
         } else {
-          qGENID.SQL().SetText("UPDATE GENID SET ID = :New WHERE GENNAME = :GENNAME AND ID = :Old");
-          qGENID.ParamByName("Old").AsValue(old);
+          // First use. When another request makes the row at the same time, one of the
+          // two inserts fails on the primary key and that request simply tries again.
+          qGENID.SQL().SetText("INSERT INTO GENID (GENNAME, ID) VALUES (:GENNAME, 1)");
+          qGENID.ParamByName("GENNAME").AsValue(gen_name);
+          qGENID.ExecSQL();
         }
-      }
-      qGENID.Close();
-      qGENID.ParamByName("GENNAME").AsValue(gen_name);
-      qGENID.ParamByName("New").AsInteger(next);
-      if (qGENID.ExecSQL() != 1) continue;
-      scope.Keep();
-      return next;
+        scope.Keep();
+      });
+      return drawn;
     } catch (const EZoras&) {
       // A failed attempt is never reported by itself.
     }

@@ -1,10 +1,13 @@
 // Keys of new rows: named counters in the one-row table ID, named generators in GENID,
-// and database sequences. The counters are advanced by an optimistic update (read, then
-// update only if the value is still the one read), retried up to 100 times, so concurrent
-// requests, in this process or another, draw distinct values without locks. Keys are
-// drawn within the caller's own transaction handling: none is started here, and inside the
-// caller's transaction each attempt runs under a savepoint, so a failed attempt (on
-// PostgreSQL any failed statement ends the transaction) leaves that transaction usable.
+// and database sequences. A counter is advanced by incrementing it in place, then read:
+// the update locks the row until the caller's transaction ends, so a concurrent request
+// waits for that commit once and then increments the committed value (a read-then-compare
+// update would find the value changed and have to start over, again and again under
+// load), and the numbers stay gap-free. Keys are drawn in the caller's transaction, or in
+// one of their own when there is none (the increment and its read go together); each
+// attempt runs under a savepoint, so a failed attempt (on PostgreSQL any failed statement
+// ends the transaction) leaves the caller's transaction usable, and is tried again up to
+// 100 times.
 #pragma once
 
 #include <cstdint>
