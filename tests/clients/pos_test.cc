@@ -114,7 +114,9 @@ TEST_P(PosTest, LookupsByKeyKindAndSecurity) {
   for (const Case& c : cases) {
     const bool found = c.locate();
     EXPECT_EQ(found, *c.id_pos != '\0') << c.what;
-    if (found) EXPECT_EQ(Text(pos_->CurrentPos(), "IdPos"), c.id_pos) << c.what;
+    if (found) {
+      EXPECT_EQ(Text(pos_->CurrentPos(), "IdPos"), c.id_pos) << c.what;
+    }
   }
 }
 

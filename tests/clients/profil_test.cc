@@ -287,7 +287,9 @@ TEST_P(ProfilTest, GateAnsweredNeRequiresEveryScoredAndOpenAnswer) {
   for (const Case& c : cases) {
     const std::string before = Stored();
     EXPECT_EQ(Refusal(c.text), c.expected) << c.name;
-    if (!c.expected.empty()) EXPECT_EQ(Stored(), before) << c.name;
+    if (!c.expected.empty()) {
+      EXPECT_EQ(Stored(), before) << c.name;
+    }
   }
   // The skipped question is not stored either.
   EXPECT_EQ(Value("SELECT COUNT(*) FROM OSB_VPRASANJE WHERE ID_VPRASANJA = 5 AND "

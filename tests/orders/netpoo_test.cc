@@ -159,7 +159,9 @@ TEST_P(NetPooTest, GetPooListChoosesBySfOsbThenContractThenPackage) {
   for (const Case& c : cases) {
     const std::string packet = poo_->GetPooList(c.paket, c.pog, c.sf_osb, c.own);
     EXPECT_EQ(Fields(packet, c.key), c.expected) << c.paket << "/" << c.pog << "/" << c.sf_osb;
-    if (!packet.empty()) EXPECT_EQ(Names(packet).front(), c.key);
+    if (!packet.empty()) {
+      EXPECT_EQ(Names(packet).front(), c.key);
+    }
   }
   Run("UPDATE POG SET IdPoo = 42 WHERE IdPog = 3");
   EXPECT_EQ(Fields(poo_->GetPooList("", "3", "", true), "IdPoo"), "42");

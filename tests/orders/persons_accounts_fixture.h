@@ -5,13 +5,13 @@
 // 1 and 2 on contract 3, 4 without a contract, 5 on contract 99 that does not exist.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
 #include "clients/contracts_fixture.h"
 #include "db/fault_injection.h"
 #include "db/transaction.h"
+#include "support/golden.h"
 
 namespace zoras {
 
@@ -64,12 +64,10 @@ class PersonsAccountsTest : public ContractsTest {
     return "";
   }
 
-  // Expects `packet` to be the packet that the run on the other driver gave under `label`
-  // (the first run of a label only records it).
+  // Expects `packet` to be the golden packet of `label`, which both drivers' runs compare
+  // with (each test case runs in a process of its own).
   static void ExpectSameOnBothDrivers(const std::string& label, const std::string& packet) {
-    static std::map<std::string, std::string> first_run;
-    const auto [first, added] = first_run.try_emplace(label, packet);
-    if (!added) EXPECT_EQ(packet, first->second) << label;
+    ExpectGolden("orders/golden/persons_accounts_" + label + ".txt", packet);
   }
 
   // A connection on which every statement containing `pattern` fails.
