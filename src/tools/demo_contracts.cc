@@ -6,31 +6,16 @@
 
 #include "base/utf8.h"
 #include "clients/packet_layout.h"
+#include "tools/demo_rows.h"
 
 namespace zoras {
 namespace {
 
-// One INSERT text per table, its values bound by column name. Table and column names are
-// this file's own constants.
+// The rows of one table.
 class TRowInsert {
  public:
   TRowInsert(TDbConnection& db, std::string_view table) : db_(db), table_(table) {}
-  void Run(const std::vector<std::pair<std::string_view, TValue>>& row) {
-    std::string names, values;
-    TSqlParams params;
-    for (const auto& [column, value] : row) {
-      if (!names.empty()) {
-        names += ", ";
-        values += ", ";
-      }
-      names += column;
-      values += ":";
-      values += column;
-      params.Set(column, value);
-    }
-    db_.Execute("INSERT INTO " + std::string(table_) + " (" + names + ") VALUES (" + values + ")",
-                params);
-  }
+  void Run(const TDemoRow& row) { InsertDemoRow(db_, table_, row); }
 
  private:
   TDbConnection& db_;

@@ -14,6 +14,7 @@
 #include "tools/demo_packages.h"
 #include "tools/demo_profile.h"
 #include "tools/demo_register.h"
+#include "tools/demo_rows.h"
 
 namespace zoras {
 namespace {
@@ -26,25 +27,7 @@ constexpr std::array<TDemoUser, 3> kUsers = {{
      "password"},
 }};
 
-using TRow = std::vector<std::pair<std::string_view, TValue>>;
-
-// Table and column names are this file's own constants; every value is bound.
-void Insert(TDbConnection& db, std::string_view table, const TRow& row) {
-  std::string columns, values;
-  TSqlParams params;
-  for (const auto& [column, value] : row) {
-    if (!columns.empty()) {
-      columns += ", ";
-      values += ", ";
-    }
-    columns += column;
-    values += ":";
-    values += column;
-    params.Set(column, value);
-  }
-  db.Execute("INSERT INTO " + std::string(table) + " (" + columns + ") VALUES (" + values + ")",
-             params);
-}
+using TRow = TDemoRow;
 
 TValue Text(std::string_view text) { return TValue::Text(std::string(text)); }
 TValue Int(int64_t value) { return TValue::Integer(value); }
@@ -76,26 +59,26 @@ constexpr std::array<TPerson, 5> kPersons = {{
 void InsertSettings(TDbConnection& db) {
   // The password rules are the ones the login checks (six characters, a change every 90
   // days); the rate lists and bank codes are the ones order entry and headquarters use.
-  Insert(db, "INI",
-         {{"IDINI", Int(1)},
-          {"MinGsl", Int(6)},
-          {"SprGslDni", Int(90)},
-          {"SfBnt", Int(1)},
-          {"SfBntTT", Int(2)},
-          {"SfVlnF", Text("F")},
-          {"SfVlnP", Text("P")}});
+  InsertDemoRow(db, "INI",
+                {{"IDINI", Int(1)},
+                 {"MinGsl", Int(6)},
+                 {"SprGslDni", Int(90)},
+                 {"SfBnt", Int(1)},
+                 {"SfBntTT", Int(2)},
+                 {"SfVlnF", Text("F")},
+                 {"SfVlnP", Text("P")}});
   // The tolar gave way to the euro on 1 January 2007 at 239,64 SIT for one euro; rates
   // of the euro period are quoted the other way round, hence the exponent -1.
-  Insert(db, "EUROOBD",
-         {{"OZNAKA", Text("ES")},
-          {"DANOD", TValue::DateTime(TDateTime::Encode(2007, 1, 1))},
-          {"SFVLTFROM", Text("E")},
-          {"SFVLTTO", Text("S")},
-          {"TCJVLT", TValue::Float(239.64)},
-          {"TCJVLTFAKTOR", Int(-1)}});
+  InsertDemoRow(db, "EUROOBD",
+                {{"OZNAKA", Text("ES")},
+                 {"DANOD", TValue::DateTime(TDateTime::Encode(2007, 1, 1))},
+                 {"SFVLTFROM", Text("E")},
+                 {"SFVLTTO", Text("S")},
+                 {"TCJVLT", TValue::Float(239.64)},
+                 {"TCJVLTFAKTOR", Int(-1)}});
   for (const auto& [key, value] :
        {std::pair{"PreverjanjeSoglasja", "D"}, std::pair{"BntTTEnabled", "N"}})
-    Insert(db, "INISET", {{"KLJUC", Text(key)}, {"Vrednost", Text(value)}});
+    InsertDemoRow(db, "INISET", {{"KLJUC", Text(key)}, {"Vrednost", Text(value)}});
 }
 
 void InsertBranches(TDbConnection& db) {
@@ -118,22 +101,22 @@ void InsertBranches(TDbConnection& db) {
       row.emplace_back("RojSfDrz", Text("S"));
     }
     if (!p.fax.empty()) row.emplace_back("Fax", Text(p.fax));
-    Insert(db, "OSB", row);
+    InsertDemoRow(db, "OSB", row);
   }
-  Insert(db, "ORG",
-         {{"SfOrg", Int(1)},
-          {"Krt", Text("LJ")},
-          {"Nzv", Text("Poslovalnica Ljubljana")},
-          {"Mst", Text("Ljubljana")},
-          {"Fax", Text(kPersons[0].fax)},
-          {"SfOsb", Int(kPersons[0].sf_osb)}});
-  Insert(db, "ORG",
-         {{"SfOrg", Int(2)},
-          {"Krt", Text("MB")},
-          {"Nzv", Text("Poslovalnica Maribor")},
-          {"Mst", Text("Maribor")},
-          {"Fax", Text(kPersons[1].fax)},
-          {"SfOsb", Int(kPersons[1].sf_osb)}});
+  InsertDemoRow(db, "ORG",
+                {{"SfOrg", Int(1)},
+                 {"Krt", Text("LJ")},
+                 {"Nzv", Text("Poslovalnica Ljubljana")},
+                 {"Mst", Text("Ljubljana")},
+                 {"Fax", Text(kPersons[0].fax)},
+                 {"SfOsb", Int(kPersons[0].sf_osb)}});
+  InsertDemoRow(db, "ORG",
+                {{"SfOrg", Int(2)},
+                 {"Krt", Text("MB")},
+                 {"Nzv", Text("Poslovalnica Maribor")},
+                 {"Mst", Text("Maribor")},
+                 {"Fax", Text(kPersons[1].fax)},
+                 {"SfOsb", Int(kPersons[1].sf_osb)}});
   // Persons get their keys from the ID counter; the next one must follow these.
   int max_sf_osb = 0;
   for (const TPerson& p : kPersons) max_sf_osb = std::max(max_sf_osb, p.sf_osb);
@@ -146,17 +129,18 @@ void InsertRights(TDbConnection& db) {
   for (const auto& [code, name] :
        {std::pair{"061", "Prijava v centralo"}, std::pair{"062", "Potrjevanje naročil"},
         std::pair{"063", "Prijava v poslovalnico"}, std::pair{"064", "Vnos naročil"}})
-    Insert(db, "SFRGT", {{"SFRGT", Text(code)}, {"NZV", Text(name)}});
+    InsertDemoRow(db, "SFRGT", {{"SFRGT", Text(code)}, {"NZV", Text(name)}});
 
-  Insert(db, "GRP", {{"IdGrp", Int(1)}, {"Nzv", Text("Zaledna pisarna")}});
+  InsertDemoRow(db, "GRP", {{"IdGrp", Int(1)}, {"Nzv", Text("Zaledna pisarna")}});
   for (const char* code : {"061", "062"})
-    Insert(db, "GRPRGT", {{"IdGrp", Int(1)}, {"SfRgt", Text(code)}});
-  Insert(db, "GRPUSR", {{"IdGrp", Int(1)}, {"Usr", Text("centrala")}});
+    InsertDemoRow(db, "GRPRGT", {{"IdGrp", Int(1)}, {"SfRgt", Text(code)}});
+  InsertDemoRow(db, "GRPUSR", {{"IdGrp", Int(1)}, {"Usr", Text("centrala")}});
 
   int id_rgt = 0;
   for (const char* user : {"ana", "novak"}) {
     for (const char* code : {"063", "064"})
-      Insert(db, "RGT", {{"IdRgt", Int(++id_rgt)}, {"Usr", Text(user)}, {"SfRgt", Text(code)}});
+      InsertDemoRow(db, "RGT",
+                    {{"IdRgt", Int(++id_rgt)}, {"Usr", Text(user)}, {"SfRgt", Text(code)}});
   }
 }
 
@@ -182,7 +166,7 @@ void InsertUsers(TDbConnection& db, TDateTime today) {
                 {"SfOrg", Int(a.sf_org)},
                 {"SfOsb", Int(a.sf_osb)}};
     if (!a.lim_sf_djv.empty()) row.emplace_back("LimSfDjv", Text(a.lim_sf_djv));
-    Insert(db, "USR", row);
+    InsertDemoRow(db, "USR", row);
   }
 }
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/demo_rows.h"
+
 namespace zoras {
 namespace {
 
@@ -19,19 +21,7 @@ namespace {
 class TInsert {
  public:
   TInsert(TDbConnection& db, std::string_view table, std::vector<std::string_view> columns)
-      : db_(db), columns_(std::move(columns)) {
-    std::string names, values;
-    for (std::string_view column : columns_) {
-      if (!names.empty()) {
-        names += ", ";
-        values += ", ";
-      }
-      names += column;
-      values += ":";
-      values += column;
-    }
-    sql_ = "INSERT INTO " + std::string(table) + " (" + names + ") VALUES (" + values + ")";
-  }
+      : db_(db), columns_(std::move(columns)), sql_(DemoInsertText(table, columns_)) {}
 
   // The values in the order of the columns.
   void Run(std::initializer_list<TValue> values) {

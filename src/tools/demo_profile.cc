@@ -7,28 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "tools/demo_rows.h"
+
 namespace zoras {
 namespace {
 
-using TRow = std::vector<std::pair<std::string_view, TValue>>;
-
-// Table and column names are this file's own constants; every value is bound.
-void Insert(TDbConnection& db, std::string_view table, const TRow& row) {
-  std::string columns, values;
-  TSqlParams params;
-  for (const auto& [column, value] : row) {
-    if (!columns.empty()) {
-      columns += ", ";
-      values += ", ";
-    }
-    columns += column;
-    values += ":";
-    values += column;
-    params.Set(column, value);
-  }
-  db.Execute("INSERT INTO " + std::string(table) + " (" + columns + ") VALUES (" + values + ")",
-             params);
-}
+using TRow = TDemoRow;
 
 TValue Text(std::string_view text) { return TValue::Text(std::string(text)); }
 TValue Int(int64_t value) { return TValue::Integer(value); }
@@ -170,65 +154,66 @@ int ClassOf(int points) {
 }
 
 void InsertDefinition(TDbConnection& db) {
-  Insert(db, "GRUPE_VPRASANJ", {{"ID_GRUPE", Int(1)}, {"NAZIV", Text("Znanje in izkušnje")}});
-  Insert(db, "GRUPE_VPRASANJ",
-         {{"ID_GRUPE", Int(2)}, {"NAZIV", Text("Finančni položaj in naložbeni cilji")}});
+  InsertDemoRow(db, "GRUPE_VPRASANJ",
+                {{"ID_GRUPE", Int(1)}, {"NAZIV", Text("Znanje in izkušnje")}});
+  InsertDemoRow(db, "GRUPE_VPRASANJ",
+                {{"ID_GRUPE", Int(2)}, {"NAZIV", Text("Finančni položaj in naložbeni cilji")}});
   for (const TQuestion& q : kQuestions) {
-    Insert(db, "PROFILI_VPRASANJA",
-           {{"ID_VPRASANJA", Int(q.id)},
-            {"ZAP_STEVILKA", Int(q.id)},
-            {"NAZIV", Text(q.text)},
-            {"ODPRTO_VPR", Text(q.open ? "D" : "N")},
-            {"VEC_ODGOVOROV", Text(q.several ? "D" : "N")},
-            {"ID_GRUPE", Int(q.group)},
-            {"ID_SKUPINE_FIN", q.fin_group == 0 ? Null() : Int(q.fin_group)}});
+    InsertDemoRow(db, "PROFILI_VPRASANJA",
+                  {{"ID_VPRASANJA", Int(q.id)},
+                   {"ZAP_STEVILKA", Int(q.id)},
+                   {"NAZIV", Text(q.text)},
+                   {"ODPRTO_VPR", Text(q.open ? "D" : "N")},
+                   {"VEC_ODGOVOROV", Text(q.several ? "D" : "N")},
+                   {"ID_GRUPE", Int(q.group)},
+                   {"ID_SKUPINE_FIN", q.fin_group == 0 ? Null() : Int(q.fin_group)}});
   }
   for (const TOption& o : kOptions) {
-    Insert(db, "PROFILI_ODGOVORI",
-           {{"ID_ODGOVOR", Int(o.id)},
-            {"ID_VPRASANJA", Int(o.question)},
-            {"NAZIV", Text(o.text)},
-            {"TEKST_ODG", Text(o.with_text ? "D" : "N")},
-            {"TOCKE", Int(o.points)},
-            {"PRESKOCI_VPRASANJE", Text(o.skips != 0 ? "D" : "N")},
-            {"PRESKOCI_ID_VPRASANJE", o.skips != 0 ? Int(o.skips) : Null()}});
+    InsertDemoRow(db, "PROFILI_ODGOVORI",
+                  {{"ID_ODGOVOR", Int(o.id)},
+                   {"ID_VPRASANJA", Int(o.question)},
+                   {"NAZIV", Text(o.text)},
+                   {"TEKST_ODG", Text(o.with_text ? "D" : "N")},
+                   {"TOCKE", Int(o.points)},
+                   {"PRESKOCI_VPRASANJE", Text(o.skips != 0 ? "D" : "N")},
+                   {"PRESKOCI_ID_VPRASANJE", o.skips != 0 ? Int(o.skips) : Null()}});
   }
   constexpr std::array<std::string_view, 4> kGroupNames = {
       "Obveznice", "Delnice", "Vzajemni skladi", "Izvedeni finančni instrumenti"};
   for (size_t i = 0; i < kGroupNames.size(); ++i) {
-    Insert(db, "SKUPINE_FIN",
-           {{"ID_SKUPINE_FIN", Int(static_cast<int64_t>(i) + 1)},
-            {"NAZIV", Text(kGroupNames[i])},
-            {"AKT", Text("D")}});
+    InsertDemoRow(db, "SKUPINE_FIN",
+                  {{"ID_SKUPINE_FIN", Int(static_cast<int64_t>(i) + 1)},
+                   {"NAZIV", Text(kGroupNames[i])},
+                   {"AKT", Text("D")}});
   }
   for (const TClass& c : kClasses) {
     const bool incomplete = c.id == 1;
-    Insert(db, "PROFILI_RAZREDI",
-           {{"ID_RAZREDA", Int(c.id)},
-            {"NAZIV", Text(c.name)},
-            {"TOCKE_OD", incomplete ? Null() : Int(c.from)},
-            {"TOCKE_DO", incomplete ? Null() : Int(c.to)}});
+    InsertDemoRow(db, "PROFILI_RAZREDI",
+                  {{"ID_RAZREDA", Int(c.id)},
+                   {"NAZIV", Text(c.name)},
+                   {"TOCKE_OD", incomplete ? Null() : Int(c.from)},
+                   {"TOCKE_DO", incomplete ? Null() : Int(c.to)}});
     for (int group : c.groups) {
       if (group == 0) continue;
-      Insert(db, "PROFILI_RAZREDI_REZULTAT",
-             {{"ID_RAZREDA", Int(c.id)}, {"ID_SKUPINE_FIN", Int(group)}});
+      InsertDemoRow(db, "PROFILI_RAZREDI_REZULTAT",
+                    {{"ID_RAZREDA", Int(c.id)}, {"ID_SKUPINE_FIN", Int(group)}});
     }
   }
   // The classes for shares alone, which the per-group results name.
-  Insert(db, "PROFILI_RAZREDI_FIN",
-         {{"ID_RAZREDA_FIN", Int(1)},
-          {"ID_RAZREDA", Int(2)},
-          {"TOCKE_OD", Int(0)},
-          {"TOCKE_DO", Int(4)},
-          {"ID_SKUPINE_FIN", Int(kShares)},
-          {"USTREZNOST", Text("N")}});
-  Insert(db, "PROFILI_RAZREDI_FIN",
-         {{"ID_RAZREDA_FIN", Int(2)},
-          {"ID_RAZREDA", Int(4)},
-          {"TOCKE_OD", Int(5)},
-          {"TOCKE_DO", Int(10)},
-          {"ID_SKUPINE_FIN", Int(kShares)},
-          {"USTREZNOST", Text("D")}});
+  InsertDemoRow(db, "PROFILI_RAZREDI_FIN",
+                {{"ID_RAZREDA_FIN", Int(1)},
+                 {"ID_RAZREDA", Int(2)},
+                 {"TOCKE_OD", Int(0)},
+                 {"TOCKE_DO", Int(4)},
+                 {"ID_SKUPINE_FIN", Int(kShares)},
+                 {"USTREZNOST", Text("N")}});
+  InsertDemoRow(db, "PROFILI_RAZREDI_FIN",
+                {{"ID_RAZREDA_FIN", Int(2)},
+                 {"ID_RAZREDA", Int(4)},
+                 {"TOCKE_OD", Int(5)},
+                 {"TOCKE_DO", Int(10)},
+                 {"ID_SKUPINE_FIN", Int(kShares)},
+                 {"USTREZNOST", Text("D")}});
   // The demo securities' groups follow their kind: shares, bonds, funds.
   db.Execute(
       "UPDATE SFVP SET ID_SKUPINE_FIN = CASE SfFin WHEN 'D' THEN 2 WHEN 'O' THEN 1 "
@@ -249,12 +234,12 @@ void InsertQuestionnaire(TDbConnection& db, int64_t sf_osb, const TFilled& fille
     for (const TAnswer& a : filled.answers) skipped = skipped || Option(a.option).skips == q.id;
     if (skipped) continue;
     const int64_t id_question = NextKey(db, "OSB_VPRASANJE");
-    Insert(db, "OSB_VPRASANJE",
-           {{"ID_OSB_VPRASANJE", Int(id_question)},
-            {"ID_VPRASALNIK", Int(id)},
-            {"ID_VPRASANJA", Int(q.id)},
-            {"NAZIV", Text(q.text)},
-            {"ID_SKUPINE_FIN", q.fin_group == 0 ? Null() : Int(q.fin_group)}});
+    InsertDemoRow(db, "OSB_VPRASANJE",
+                  {{"ID_OSB_VPRASANJE", Int(id_question)},
+                   {"ID_VPRASALNIK", Int(id)},
+                   {"ID_VPRASANJA", Int(q.id)},
+                   {"NAZIV", Text(q.text)},
+                   {"ID_SKUPINE_FIN", q.fin_group == 0 ? Null() : Int(q.fin_group)}});
     if (first == nullptr) {
       // A scored question without an answer leaves the questionnaire incomplete.
       for (const TOption& o : kOptions)
@@ -263,27 +248,27 @@ void InsertQuestionnaire(TDbConnection& db, int64_t sf_osb, const TFilled& fille
     }
     const TOption& option = Option(first->option);
     const bool open = first->option == 0;
-    Insert(db, "OSB_ODGOVORI",
-           {{"ID_OSB_ODGOVORI", Int(NextKey(db, "OSB_ODGOVORI"))},
-            {"ID_OSB_VPRASANJE", Int(id_question)},
-            {"ID_ODGOVOR", Int(first->option)},
-            {"TOCKE", Int(open ? 0 : option.points)},
-            {"NAZIV", Text(open ? "" : option.text)},
-            {"ODGOVOR", Text(first->text)}});
+    InsertDemoRow(db, "OSB_ODGOVORI",
+                  {{"ID_OSB_ODGOVORI", Int(NextKey(db, "OSB_ODGOVORI"))},
+                   {"ID_OSB_VPRASANJE", Int(id_question)},
+                   {"ID_ODGOVOR", Int(first->option)},
+                   {"TOCKE", Int(open ? 0 : option.points)},
+                   {"NAZIV", Text(open ? "" : option.text)},
+                   {"ODGOVOR", Text(first->text)}});
     ++rows;
     if (!open) points += option.points;
     if (q.fin_group == kShares) share_points = option.points;
   }
   const int klass = complete ? ClassOf(points) : 1;
-  Insert(db, "OSB_VPRASALNIK",
-         {{"ID_VPRASALNIK", Int(id)},
-          {"SFOSB", Int(sf_osb)},
-          {"NEOBV_ODGOVORI", Text(filled.questions_read - 1 - rows > 0 ? "D" : "N")},
-          {"TOCKE", Int(points)},
-          {"ID_RAZREDA", Int(klass)},
-          {"DATUM", TValue::Date(when.DatePart())},
-          {"CAS", TValue::DateTime(when)},
-          {"USER_VNOSA", Text("ana")}});
+  InsertDemoRow(db, "OSB_VPRASALNIK",
+                {{"ID_VPRASALNIK", Int(id)},
+                 {"SFOSB", Int(sf_osb)},
+                 {"NEOBV_ODGOVORI", Text(filled.questions_read - 1 - rows > 0 ? "D" : "N")},
+                 {"TOCKE", Int(points)},
+                 {"ID_RAZREDA", Int(klass)},
+                 {"DATUM", TValue::Date(when.DatePart())},
+                 {"CAS", TValue::DateTime(when)},
+                 {"USER_VNOSA", Text("ana")}});
   TSqlParams params;
   params.Set("ID", Int(id));
   params.Set("SFOSB", Int(sf_osb));
@@ -292,22 +277,22 @@ void InsertQuestionnaire(TDbConnection& db, int64_t sf_osb, const TFilled& fille
     if (c.id != klass) continue;
     for (int group : c.groups) {
       if (group == 0) continue;
-      Insert(db, "OSB_VPRASALNIK_REZULTAT",
-             {{"ID_OVR_REZULTAT", Int(NextKey(db, "OSB_VPRASALNIK_REZULTAT"))},
-              {"ID_VPRASALNIK", Int(id)},
-              {"ID_SKUPINE_FIN", Int(group)}});
+      InsertDemoRow(db, "OSB_VPRASALNIK_REZULTAT",
+                    {{"ID_OVR_REZULTAT", Int(NextKey(db, "OSB_VPRASALNIK_REZULTAT"))},
+                     {"ID_VPRASALNIK", Int(id)},
+                     {"ID_SKUPINE_FIN", Int(group)}});
     }
   }
   // The per-group result for shares, as the bank's own scoring writes it.
-  Insert(db, "OSB_PROFILI_SKUPINEFI",
-         {{"ID_OSB_PROFILI", Int(id)},
-          {"ID_VPRASALNIK", Int(id)},
-          {"ID_SKUPINE_FIN", Int(kShares)},
-          {"ID_RAZREDA_FIN", share_points > 0 ? Int(2) : Null()},
-          {"USTREZNOST", share_points > 0 ? Text("D") : Null()},
-          {"TOCKE", Int(share_points)},
-          {"STTOCKOVANIHVPRASANJ", Int(1)},
-          {"STODGTOCKOVANIHVPRASANJ", Int(share_points > 0 ? 1 : 0)}});
+  InsertDemoRow(db, "OSB_PROFILI_SKUPINEFI",
+                {{"ID_OSB_PROFILI", Int(id)},
+                 {"ID_VPRASALNIK", Int(id)},
+                 {"ID_SKUPINE_FIN", Int(kShares)},
+                 {"ID_RAZREDA_FIN", share_points > 0 ? Int(2) : Null()},
+                 {"USTREZNOST", share_points > 0 ? Text("D") : Null()},
+                 {"TOCKE", Int(share_points)},
+                 {"STTOCKOVANIHVPRASANJ", Int(1)},
+                 {"STODGTOCKOVANIHVPRASANJ", Int(share_points > 0 ? 1 : 0)}});
 }
 
 }  // namespace
