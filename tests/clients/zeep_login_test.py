@@ -121,12 +121,17 @@ class DemoServer:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
-class ZeepLoginTest(unittest.TestCase):
+class DemoServerTest(unittest.TestCase):
+    """A demo server for the whole test class, and zeep's service of INTERFACE on it; the
+    server must end cleanly."""
+
+    INTERFACE = BRANCH
+
     @classmethod
     def setUpClass(cls):
         cls.server = DemoServer()
         try:
-            cls.branch = zeep.Client("%s/wsdl/%s" % (cls.server.base, BRANCH)).service
+            cls.service = zeep.Client("%s/wsdl/%s" % (cls.server.base, cls.INTERFACE)).service
         except Exception:
             cls.server.stop()
             cls.server.remove()
@@ -140,6 +145,9 @@ class ZeepLoginTest(unittest.TestCase):
         if status != 0:
             raise AssertionError("zoras ended with %s:\n%s" % (status, output))
 
+
+class ZeepLoginTest(DemoServerTest):
+
     def assertFault(self, call, message, detail_tag):
         """Runs `call`, which must fail with `message`; returns the detail element."""
         with self.assertRaises(Fault) as f:
@@ -152,7 +160,7 @@ class ZeepLoginTest(unittest.TestCase):
     # One test, because each step needs the session of the one before.
     def test_first_login_password_change_logout_and_login(self):
         detail = self.assertFault(
-            lambda: self.branch.Login("novak", "novak"), FIRST_LOGIN, EXPIRED_TAG
+            lambda: self.service.Login("novak", "novak"), FIRST_LOGIN, EXPIRED_TAG
         )
         self.assertEqual([child.tag for child in detail], ["SID", "USR"])
         sid = detail.findtext("SID")
@@ -162,15 +170,15 @@ class ZeepLoginTest(unittest.TestCase):
         # The session of the refused login is good for the password change.
         header = cookie(sid, "novak")
         self.assertIsNone(
-            self.branch.ChangePassword("Novak2026", "Novak2026", _soapheaders=header)
+            self.service.ChangePassword("Novak2026", "Novak2026", _soapheaders=header)
         )
-        self.assertIsNone(self.branch.Logout(_soapheaders=header))
-        self.assertFault(lambda: self.branch.Logout(_soapheaders=header), NO_SESSION, SECURITY_TAG)
+        self.assertIsNone(self.service.Logout(_soapheaders=header))
+        self.assertFault(lambda: self.service.Logout(_soapheaders=header), NO_SESSION, SECURITY_TAG)
 
         # The new password holds, and the other demo clerk logs in at once.
         for user, password in (("novak", "Novak2026"), ("ana", "Ana2026!")):
             with self.subTest(user=user):
-                new_sid, usr = login_row(self.branch.Login(user, password))
+                new_sid, usr = login_row(self.service.Login(user, password))
                 self.assertRegex(new_sid, r"^[0-9A-F]{32}$")
                 self.assertNotEqual(new_sid, sid)
                 self.assertEqual(usr, user)

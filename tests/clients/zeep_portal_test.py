@@ -7,9 +7,7 @@ The peer maps the characters back to bytes, reads them as UTF-8 and restores the
 
 import unittest
 
-import zeep
-
-from zeep_login_test import DemoServer
+from zeep_login_test import DemoServerTest
 
 PORTAL = "IRAVOravuv"
 # The five bytes Windows-1250 leaves undefined travel as the C1 controls of their value.
@@ -44,27 +42,11 @@ def error_2000(message):
     return ERROR_2000 + message + "</ErrorMessage></ResponseError></Response>"
 
 
-class ZeepPortalTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = DemoServer()
-        try:
-            cls.portal = zeep.Client("%s/wsdl/%s" % (cls.server.base, PORTAL)).service
-        except Exception:
-            cls.server.stop()
-            cls.server.remove()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        status = cls.server.stop()
-        output = cls.server.output()
-        cls.server.remove()
-        if status != 0:
-            raise AssertionError("zoras ended with %s:\n%s" % (status, output))
+class ZeepPortalTest(DemoServerTest):
+    INTERFACE = PORTAL
 
     def ask(self, request):
-        return read_response(self.portal.PrepareResponse(request))
+        return read_response(self.service.PrepareResponse(request))
 
     def test_unknown_request(self):
         for request in ("<Request><RequestNothing/></Request>",
@@ -103,7 +85,7 @@ class ZeepPortalTest(unittest.TestCase):
             self.ask("<R><RequestUserData><UserId>%s</UserId></RequestUserData></R>" % text),
             error_2000("Request RequestUserData is not implemented yet"))
         # A response text with "č": its bytes C4 8D arrive as the characters Ä and Ť.
-        transported = self.portal.PrepareResponse("<R>" + "<a/>" * 10001 + "</R>")
+        transported = self.service.PrepareResponse("<R>" + "<a/>" * 10001 + "</R>")
         self.assertIn("ve\u00c4\u0164 kot 10000", transported)
         self.assertEqual(read_response(transported),
                          error_2000("Zahteva ima ve\u010d kot 10000 elementov."))
