@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "base/messages.h"
 #include "base/utf8.h"
+#include "clients/packet_layout.h"
 #include "clients/text_width.h"
 #include "packet/packet_writer.h"
 #include "packet/request.h"
@@ -56,97 +57,39 @@ int IndexOf(const std::vector<TFieldDef>& columns, std::string_view name) {
   throw EZoras(Msg(msg::ecFieldNotFound, {name}));
 }
 
-TFieldDef Text(std::string_view name, int width) {
-  TFieldDef def;
-  def.name = std::string(name);
-  def.type = TFieldType::kString;
-  def.width = width;
-  return def;
-}
-
-// A packet's layout over the person columns: each field is a column of OSB (its index)
-// or a derived field (-1).
-struct TLayout {
-  std::vector<TFieldDef> fields;
-  std::vector<int> sources;
-  void AddColumn(const std::vector<TFieldDef>& columns, int index) {
-    fields.push_back(columns[index]);
-    sources.push_back(index);
-  }
-  void AddDerived(TFieldDef def) {
-    fields.push_back(std::move(def));
-    sources.push_back(-1);
-  }
-  bool Has(int index) const {
-    for (int s : sources) {
-      if (s == index) return true;
-    }
-    return false;
-  }
-  TMemTable NewTable() const {
-    TMemTable table;
-    for (const TFieldDef& f : fields) table.AddField(f);
-    table.Open();
-    return table;
-  }
-};
-
 // The columns SfDrz to Akt in the table's order. EML, which the table keeps beside EMail,
 // came later and is not one of them: it goes with the further columns.
-void AddLeadingColumns(const std::vector<TFieldDef>& columns, TLayout* layout) {
+void AddLeadingColumns(const std::vector<TFieldDef>& columns, TPacketLayout* layout) {
   const int last = IndexOf(columns, "Akt");
   const int eml = IndexOf(columns, "EML");
   for (int i = IndexOf(columns, "SfDrz"); i <= last; ++i) {
-    if (i != eml) layout->AddColumn(columns, i);
+    if (i != eml) layout->AddColumn(columns, columns[i].name);
   }
 }
 
-TLayout PersonLayout(const std::vector<TFieldDef>& columns) {
-  TLayout layout;
+TPacketLayout PersonLayout(const std::vector<TFieldDef>& columns) {
+  TPacketLayout layout;
   AddLeadingColumns(columns, &layout);
-  for (const TDerived& d : kDerivedAfterAkt) layout.AddDerived(Text(d.name, d.width));
-  for (std::string_view name : kAfterDerived) layout.AddColumn(columns, IndexOf(columns, name));
-  layout.AddDerived(Text("SfSgsLkp", 100));
-  layout.AddDerived(Text("OSBIMENZV", 90));
-  TFieldDef age;
-  age.name = "AGE";
-  age.type = TFieldType::kI4;
-  layout.AddDerived(age);
-  for (size_t i = 0; i < columns.size(); ++i) {
-    if (!layout.Has(static_cast<int>(i))) layout.AddColumn(columns, static_cast<int>(i));
-  }
+  for (const TDerived& d : kDerivedAfterAkt) layout.AddText(std::string(d.name), d.width);
+  for (std::string_view name : kAfterDerived) layout.AddColumn(columns, name);
+  layout.AddText("SfSgsLkp", 100);
+  layout.AddText("OSBIMENZV", 90);
+  layout.AddComputed("AGE", TFieldType::kI4);
+  layout.AddRemainingColumns(columns);
   return layout;
 }
 
-TLayout BankLayout(const std::vector<TFieldDef>& columns) {
-  TLayout layout;
+TPacketLayout BankLayout(const std::vector<TFieldDef>& columns) {
+  TPacketLayout layout;
   AddLeadingColumns(columns, &layout);
   for (std::string_view name : kBankTail) {
     if (name == "OSBIMENZV") {
-      layout.AddDerived(Text(name, 90));
+      layout.AddText(std::string(name), 90);
     } else {
-      layout.AddColumn(columns, IndexOf(columns, name));
+      layout.AddColumn(columns, name);
     }
   }
   return layout;
-}
-
-// Copies the current row of `source` into a new row of `target` along `layout`.
-void AppendColumns(const TMemTable& source, const TLayout& layout, TMemTable* target) {
-  target->Append();
-  for (size_t i = 0; i < layout.sources.size(); ++i) {
-    if (layout.sources[i] >= 0) target->SetValue(i, source.Value(layout.sources[i]));
-  }
-}
-
-std::string TextOf(const TMemTable& row, std::string_view name) {
-  const TFieldView field = row.FieldByName(name);
-  return field.IsNull() ? std::string() : field.AsString();
-}
-
-void SetText(TMemTable* row, std::string_view name, std::string_view text) {
-  const TField field = row->FieldByName(name);
-  field.SetString(CutUtf8(text, static_cast<size_t>(field.Def().width)));
 }
 
 }  // namespace
@@ -156,13 +99,13 @@ std::optional<std::string> TOSBBODM::CodeName(std::string_view list, std::string
   if (!tblSIF.FindByKey({TValue::Text(std::string(list)), TValue::Text(std::string(code))})) {
     return std::nullopt;
   }
-  return TextOf(tblSIF.DataSet(), "NZV");
+  return FieldText(tblSIF.DataSet(), "NZV");
 }
 
 std::optional<std::string> TOSBBODM::CountryName(std::string_view country) {
   if (!tblDRZ.Active()) tblDRZ.Open();
   if (!tblDRZ.FindByKey({TValue::Text(std::string(country))})) return std::nullopt;
-  return TextOf(tblDRZ.DataSet(), "NZV");
+  return FieldText(tblDRZ.DataSet(), "NZV");
 }
 
 bool TOSBBODM::LocateOsb(int64_t sf_osb) {
@@ -180,17 +123,17 @@ bool TOSBBODM::LocateOsbByKrtBnk(std::string_view krt_bnk) {
 }
 
 bool TOSBBODM::TakeFoundPerson(const TMemTable& row) {
-  const TLayout layout = PersonLayout(row.FieldDefs());
+  const TPacketLayout layout = PersonLayout(row.FieldDefs());
   person_ = layout.NewTable();
-  AppendColumns(row, layout, &person_);
+  layout.AppendRow(row, &person_);
 
-  const std::string nzv = TextOf(row, "Nzv");
-  const std::string ime = TextOf(row, "Ime");
-  SetText(&person_, "OsbNzvIme", nzv + " " + ime);
-  SetText(&person_, "OSBIMENZV", ime + " " + nzv);
-  const std::string pst_mst = TextOf(row, "Pst") + " " + TextOf(row, "Mst");
-  SetText(&person_, "OsbNslPstMst", TextOf(row, "Nsl") + ", " + pst_mst);
-  SetText(&person_, "OsbPstMst", pst_mst);
+  const std::string nzv = FieldText(row, "Nzv");
+  const std::string ime = FieldText(row, "Ime");
+  SetFieldText(&person_, "OsbNzvIme", nzv + " " + ime);
+  SetFieldText(&person_, "OSBIMENZV", ime + " " + nzv);
+  const std::string pst_mst = FieldText(row, "Pst") + " " + FieldText(row, "Mst");
+  SetFieldText(&person_, "OsbNslPstMst", FieldText(row, "Nsl") + ", " + pst_mst);
+  SetFieldText(&person_, "OsbPstMst", pst_mst);
 
   struct TLookup {
     std::string_view code_field, list, name_field;
@@ -201,24 +144,25 @@ bool TOSBBODM::TakeFoundPerson(const TMemTable& row) {
                                   {"SfKdl", "KDL", "SfKdlLkp"},
                                   {"SfSgs", "SGS", "SfSgsLkp"}};
   for (const TLookup& l : kLookups) {
-    const std::string code = TextOf(row, l.code_field);
+    const std::string code = FieldText(row, l.code_field);
     if (code.empty()) continue;
-    if (auto name = CodeName(l.list, code)) SetText(&person_, l.name_field, *name);
+    if (auto name = CodeName(l.list, code)) SetFieldText(&person_, l.name_field, *name);
   }
   for (auto [code_field, name_field] :
        {std::pair{"SfDrz", "SfDrzLkp"}, std::pair{"RojSfDrz", "RojSfDrzLkp"}}) {
-    const std::string code = TextOf(row, code_field);
+    const std::string code = FieldText(row, code_field);
     if (code.empty()) continue;
-    if (auto name = CountryName(code)) SetText(&person_, name_field, *name);
+    if (auto name = CountryName(code)) SetFieldText(&person_, name_field, *name);
   }
 
-  const std::string dejavnost = TextOf(row, "Dejavnost");
-  SetText(&person_, "DejavnostPoklicLkp", dejavnost.empty() ? TextOf(row, "Poklic") : dejavnost);
+  const std::string dejavnost = FieldText(row, "Dejavnost");
+  SetFieldText(&person_, "DejavnostPoklicLkp",
+               dejavnost.empty() ? FieldText(row, "Poklic") : dejavnost);
 
-  const std::string dvs = TextOf(row, "Dvs");
+  const std::string dvs = FieldText(row, "Dvs");
   if (!dvs.empty()) {
-    const bool eu = TextOf(row, "SfDrz") == "S" && TextOf(row, "DZ") == "D";
-    SetText(&person_, "DvsEU", eu ? "SI" + dvs : std::string());
+    const bool eu = FieldText(row, "SfDrz") == "S" && FieldText(row, "DZ") == "D";
+    SetFieldText(&person_, "DvsEU", eu ? "SI" + dvs : std::string());
   }
 
   const TFieldView roj = row.FieldByName("Roj");
@@ -274,10 +218,10 @@ std::string TOSBBODM::GetBanks() {
   qBanks.Open();
   const TMemTable& banks = qBanks.DataSet();
   if (banks.IsEmpty()) return {};
-  const TLayout layout = BankLayout(banks.FieldDefs());
+  const TPacketLayout layout = BankLayout(banks.FieldDefs());
   TMemTable packet = layout.NewTable();
   for (qBanks.First(); !qBanks.Eof(); qBanks.Next()) {
-    AppendColumns(banks, layout, &packet);
+    layout.AppendRow(banks, &packet);
     packet.FieldByName("OSBIMENZV").SetString("");
   }
   qBanks.Close();
