@@ -1,7 +1,7 @@
-// The packets of the person and contract modules: fixed field lists in which columns of a result and
-// fields the module computes alternate. A layout names each packet field's source, so one
-// row of the result becomes one row of the packet whatever order the statement returned
-// its columns in, and the packet is the same on every database.
+// The packets of the person and contract modules: fixed field lists in which columns of a
+// result and fields the module computes alternate. A layout names each packet field's
+// source, so one row of the result becomes one row of the packet whatever order the
+// statement returned its columns in, and the packet is the same on every database.
 #pragma once
 
 #include <string>
