@@ -54,7 +54,7 @@ void RunWork(const TOperation& op, TOperationScope& scope) {
 void RunInFrame(const TServiceEnv& env, const TServiceDef& service, const TOperation& op,
                 TInvocation& call) {
   const TFrameLog log(service, op);
-  log.Write("", ": START");
+  if (op.log_lines != kLogReceivedWithoutStart) log.Write("", ": START");
   std::string usr;
   try {
     TNameValueList header;
@@ -70,7 +70,7 @@ void RunInFrame(const TServiceEnv& env, const TServiceDef& service, const TOpera
       scope.Header() = std::move(header);
       session->CheckSession(scope.Header().Value("SID"), service.application);
     }
-    if (op.log_received) log.Write(usr, ": SOAP Request received");
+    if (op.log_lines != kNoLog) log.Write(usr, ": SOAP Request received");
     RunWork(op, scope);
   } catch (const EInternalError& e) {
     ThrowIncident(e.what(), e.ClientFormat(), service, op);

@@ -46,15 +46,19 @@ enum class TTransaction {
 
 inline constexpr bool kSessionCheck = true;
 inline constexpr bool kNoSessionCheck = false;
-inline constexpr bool kLogReceived = true;
-inline constexpr bool kNoLog = false;
+// The debug-log lines of an operation besides its END line.
+enum TLogLines {
+  kNoLog,                    // START only
+  kLogReceived,              // START and "SOAP Request received"
+  kLogReceivedWithoutStart,  // "SOAP Request received" only (the order-entry screen)
+};
 
 // One row of a service's operation table.
 struct TOperation {
   std::string_view name;  // as the interface declares it
   TOperationWork work;    // NotImplementedWork until the operation is built
   bool session_check;     // every operation but Login (and the notice) checks it
-  bool log_received;      // writes the "SOAP Request received" line
+  TLogLines log_lines;    // START and "SOAP Request received" lines
   TTransaction transaction;
   std::string_view log_name = {};  // the name in log lines when it differs ("LogIn")
 };

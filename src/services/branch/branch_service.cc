@@ -1,4 +1,6 @@
 // IZORPoslovalnica, the branch-office service (class TZORPoslovalnica).
+#include "services/branch/client_operations.h"
+#include "services/branch/order_entry.h"
 #include "services/services.h"
 #include "services/session_operations.h"
 
@@ -7,37 +9,40 @@ namespace {
 
 // Every operation but Login checks the session; SaveOsbDetail and SavePogDetail write
 // client and contract records, so they check it too. GetObvestilo serves a notice to
-// callers that have not logged in.
+// callers that have not logged in. Every operation that writes runs in one transaction;
+// GetTransaction writes too (the new order row, a client imported from the register).
 constexpr TOperation kOperations[] = {
     kLoginOperation,
     kLogoutOperation,
     kChangePasswordOperation,
     {"GetOrders", NotImplementedWork, kSessionCheck, kLogReceived, TTransaction::kNone},
     {"GetOrderAccount", NotImplementedWork, kSessionCheck, kLogReceived, TTransaction::kNone},
-    {"GetClients", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetStocks", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetAccounts", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetClients", GetClientsWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetStocks", GetStocksWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetAccounts", GetAccountsWork, kSessionCheck, kNoLog, TTransaction::kNone},
     {"GetOrderTransactions", NotImplementedWork, kSessionCheck, kLogReceived, TTransaction::kNone},
-    {"ChangeOrderStatus", NotImplementedWork, kSessionCheck, kLogReceived, TTransaction::kNone},
-    {"DeleteOrder", NotImplementedWork, kSessionCheck, kLogReceived, TTransaction::kNone},
+    {"ChangeOrderStatus", ChangeOrderStatusWork, kSessionCheck, kLogReceived, TTransaction::kOne},
+    {"DeleteOrder", DeleteOrderWork, kSessionCheck, kLogReceived, TTransaction::kOne},
     {"GetOrderPoo", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
     {"DeleteOrderPoo", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
     {"GetOrderRcn", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
     {"SaveOrderRcn", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
     {"DeleteOrderRcn", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetOsbSif", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"SaveOsbSif", NotImplementedWork, kSessionCheck, kLogReceived, TTransaction::kNone},
+    {"GetOsbSif", GetOsbSifWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"SaveOsbSif", SaveOsbSifWork, kSessionCheck, kLogReceived, TTransaction::kOne},
     {"GetOrderAddress", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
     {"GetRevision", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetTransaction", NotImplementedWork, kSessionCheck, kLogReceived, TTransaction::kNone},
-    {"SaveTransaction", NotImplementedWork, kSessionCheck, kLogReceived, TTransaction::kNone},
-    {"DeleteTransaction", NotImplementedWork, kSessionCheck, kLogReceived, TTransaction::kNone},
-    {"StornoTransaction", NotImplementedWork, kSessionCheck, kLogReceived, TTransaction::kNone},
-    {"GetTransactionRealization", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetTransaction", GetTransactionWork, kSessionCheck, kLogReceivedWithoutStart,
+     TTransaction::kOne},
+    {"SaveTransaction", SaveTransactionWork, kSessionCheck, kLogReceived, TTransaction::kOne},
+    {"DeleteTransaction", DeleteTransactionWork, kSessionCheck, kLogReceived, TTransaction::kOne},
+    {"StornoTransaction", StornoTransactionWork, kSessionCheck, kLogReceived, TTransaction::kOne},
+    {"GetTransactionRealization", GetTransactionRealizationWork, kSessionCheck, kNoLog,
+     TTransaction::kNone},
     {"GetPrintdata", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetOsbDetail", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"SaveOsbDetail", NotImplementedWork, kSessionCheck, kLogReceived, TTransaction::kNone},
-    {"SavePogDetail", NotImplementedWork, kSessionCheck, kLogReceived, TTransaction::kNone},
+    {"GetOsbDetail", GetOsbDetailWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"SaveOsbDetail", SaveOsbDetailWork, kSessionCheck, kLogReceived, TTransaction::kOne},
+    {"SavePogDetail", SavePogDetailWork, kSessionCheck, kLogReceived, TTransaction::kOne},
     {"GetProfil", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
     {"GetProfilCalc", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
     {"GetProfilCalc2Splosno", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
@@ -45,8 +50,8 @@ constexpr TOperation kOperations[] = {
      TTransaction::kNone},
     {"SaveProfil", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
     {"GetUstreznost", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetObvestilo", NotImplementedWork, kNoSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetSQL", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetObvestilo", GetObvestiloWork, kNoSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetSQL", GetSQLWork, kSessionCheck, kNoLog, TTransaction::kNone},
     {"GetThirdRight", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
 };
 
