@@ -115,7 +115,9 @@ class OutageTest(unittest.TestCase):
         time.sleep(1.0)
         self.cluster.freeze()
         frozen = time.monotonic()
-        time.sleep(6)
+        # Long enough that each client's second call falls wholly inside the freeze: its
+        # first may have started just before it and may take bound + SLACK.
+        time.sleep(2 * (bound + SLACK) + 1)
         self.cluster.thaw()
         thawed = time.monotonic()
         time.sleep(RECOVERY + 3)
