@@ -16,9 +16,11 @@ constexpr std::string_view kContractsSql =
     "ORDER BY IdPog";
 constexpr std::string_view kInsertPackageSql =
     "INSERT INTO NETPAKET (IdNetPaket, Usr, Vneseno, SfOrg, SfOsb, IdPog, Opis, SumNrc, "
-    "SumRefNrc, Status, Krt, SfDjv, PogDMC, PogTT, UsrPrj, Spr, TxtNsl)\n"
+    "SumRefNrc, Status, Krt, SfDjv, PogDMC, PogTT, UsrPrj, Spr, TxtNsl, SfSgs)\n"
     "VALUES (:IdNetPaket, :Usr, :Vneseno, :SfOrg, :SfOsb, :IdPog, :Opis, :SumNrc, :SumRefNrc, "
-    ":Status, :Krt, :SfDjv, :PogDMC, :PogTT, :UsrPrj, :Spr, :TxtNsl)";
+    ":Status, :Krt, :SfDjv, :PogDMC, :PogTT, :UsrPrj, :Spr, :TxtNsl, :SfSgs)";
+// Every demo client has given the explicit consent that order entry asks for.
+constexpr std::string_view kConsentGiven = "D";
 constexpr std::string_view kSetGeneratorSql = "INSERT INTO GENID (GENNAME, ID) VALUES (:N, :ID)";
 
 // The statuses a contract's packages go through, oldest first: closed ones, then one in
@@ -76,7 +78,8 @@ void InsertDemoPackages(TDbConnection& db, TDateTime today) {
             {"UsrPrj", Text(status == "O" ? kHeadquartersUser : "")},
             {"Spr",
              sent ? TValue::Date(entered.DatePart().AddDays(days_back > 0 ? 1 : 0)) : TValue()},
-            {"TxtNsl", TValue()}};
+            {"TxtNsl", TValue()},
+            {"SfSgs", Text(kConsentGiven)}};
         db.Execute(kInsertPackageSql, params);
       }
     }
@@ -101,7 +104,8 @@ void InsertDemoPackages(TDbConnection& db, TDateTime today) {
                                {"PogTT", Text("N")},
                                {"UsrPrj", TValue()},
                                {"Spr", TValue()},
-                               {"TxtNsl", Text("Slovenska cesta 1\r\n1000 Ljubljana")}};
+                               {"TxtNsl", Text("Slovenska cesta 1\r\n1000 Ljubljana")},
+                               {"SfSgs", Text(kConsentGiven)}};
     db.Execute(kInsertPackageSql, params);
     db.Execute(kSetGeneratorSql, {{"N", Text("OE-LJ.IDKRT")}, {"ID", TValue::Integer(1)}});
   }
