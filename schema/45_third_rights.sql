@@ -26,6 +26,8 @@ CREATE TABLE SFDOG (
   SFDJV VARCHAR(1),
   AKT VARCHAR(1)
 );
+-- The entry form lists the services of one service group and activity kind.
+CREATE INDEX SFDOG_SFPDG ON SFDOG (SFPDG, SFDJV);
 
 -- One entry of a package: IZBRIS 'N' registers a new right, 'D' deletes the registered
 -- right IDPT.

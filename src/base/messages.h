@@ -256,6 +256,7 @@ inline constexpr TMessage ecQueryNotReadOnly{"ecQueryNotReadOnly",
                                              "Poizvedba sme samo brati podatke."};
 inline constexpr TMessage ecQueryOneStatement{"ecQueryOneStatement",
                                               "Poizvedba mora biti en sam stavek."};
+inline constexpr TMessage ecQueryEmpty{"ecQueryEmpty", "Poizvedba je prazna."};
 inline constexpr TMessage ecQueryHiddenData{"ecQueryHiddenData",
                                             "Poizvedba ne sme brati podatkov %s."};
 inline constexpr TMessage ecQueryFunction{"ecQueryFunction",
@@ -387,6 +388,11 @@ inline constexpr TMessage ecTextPtPredkupna{"ecTextPtPredkupna", "Predkupna p."}
 inline constexpr TMessage ecTextPtPrepoved{"ecTextPtPrepoved", "Prepoved razpolaganja"};
 inline constexpr TMessage ecTextPtOdkupna{"ecTextPtOdkupna", "Odkupna p."};
 inline constexpr TMessage ecTextPtIzbris{"ecTextPtIzbris", "-izbris"};
+// Third rights: an accepted entry is carried into the register once.
+inline constexpr TMessage ecPtZePrenesen{"ecPtZePrenesen",
+                                         "Vpis tretje pravice %s je že prenesen v register."};
+inline constexpr TMessage ecPtZeIzbrisana{"ecPtZeIzbrisana",
+                                          "Pravica %s je v registru že izbrisana."};
 // Orders: the checks of a save, in the order they run.
 inline constexpr TMessage ecWarningVPNotSelected{"ecWarningVPNotSelected", "VP ni izbran !"};
 inline constexpr TMessage ecWarningPristopnaIzjava1{"ecWarningPristopnaIzjava1",
@@ -433,6 +439,10 @@ inline constexpr TMessage ecInformGetVltDec{"ecInformGetVltDec", "TNETNRCBODM.Ge
 inline constexpr TMessage ecInformSaveNrc{"ecInformSaveNrc", "Sprememba naročila."};
 inline constexpr TMessage ecInformNewNrc{"ecInformNewNrc", "Novo naročilo - sprememba."};
 inline constexpr TMessage ecInformCancelNrc{"ecInformCancelNrc", "Preklic naročila."};
+// An order that was already changed, cancelled or refused, or is not a buy or sell order.
+inline constexpr TMessage ecWarningNiStornirljivo{
+    "ecWarningNiStornirljivo",
+    "Naročila ni mogoče preklicati ali spremeniti: je že spremenjeno, preklicano ali zavrnjeno !"};
 // Orders: the display texts.
 inline constexpr TMessage ecInformCena{"ecInformCena", "%s cena: %s"};
 inline constexpr TMessage ecInformVeljaDo{"ecInformVeljaDo", "%s velja do: %s"};
@@ -477,6 +487,25 @@ inline constexpr TMessage ecTextDnsImetnik{"ecTextDnsImetnik", "Imetnik"};
 inline constexpr TMessage ecTextDnsUpnik{"ecTextDnsUpnik", "Zastavni upnik"};
 inline constexpr TMessage ecTextDnsDruga{"ecTextDnsDruga", "Druga oseba"};
 
+// The branch's order-entry screen
+inline constexpr TMessage ecWarningIzbiraTransakcije{"ecWarningIzbiraTransakcije",
+                                                     "Potrebno je izbrati vrsto transakcije !"};
+inline constexpr TMessage ecWarningNiSoglasja{
+    "ecWarningNiSoglasja",
+    "Za obstoječo pogodbo ne obstaja izrečno soglasje in naročila ni mogoče vnesti !"};
+inline constexpr TMessage ecInternalErrorDadAruOsb{"ecInternalErrorDadAruOsb",
+                                                   "INTERNAL ERROR DADARU->OSB!"};
+
+// The branch's package screens: a listing's dates, and what the order list needs chosen
+inline constexpr TMessage ecErrorStartDate{"ecErrorStartDate",
+                                           "Začetni datum je večji od končnega."};
+inline constexpr TMessage ecWarningKomitentNotSelected{"ecWarningKomitentNotSelected",
+                                                       "Komitent ni izbran !"};
+inline constexpr TMessage ecWarningTrgRacNotSelected{"ecWarningTrgRacNotSelected",
+                                                     "Trgovalni račun ni izbran !"};
+inline constexpr TMessage ecWarningDenRacNotSelected{"ecWarningDenRacNotSelected",
+                                                     "Denarni račun ni izbran !"};
+
 // The bank's client register
 inline constexpr TMessage ecWarningSearchByName1{
     "ecWarningSearchByName1", "Pri iskanju po Priimku / Nazivu je potrebno vpisati vsaj dve črki."};
@@ -484,6 +513,12 @@ inline constexpr TMessage ecWarningSearchByName2{
     "ecWarningSearchByName2", "Pri iskanju po Imenu je potrebno vpisati vsaj dve črki."};
 inline constexpr TMessage ecErrorMissingKomitentInDadAru{"ecErrorMissingKomitentInDadAru",
                                                          "Komitent %s ne obstaja v DadAru-u."};
+
+// The branch's client screens
+inline constexpr TMessage ecWarningKomitentNotFound{"ecWarningKomitentNotFound",
+                                                    "Ne najdem komitenta !"};
+inline constexpr TMessage ecWarningSektorizacijaNotFound{"ecWarningSektorizacijaNotFound",
+                                                         "Ne najdem Sektorizacijo !"};
 
 // The client portal
 inline constexpr TMessage ecErrorFunctionNotSupported{"ecErrorFunctionNotSupported",

@@ -9,12 +9,14 @@
 #include "packet/base64.h"
 #include "tools/demo_contracts.h"
 #include "tools/demo_market_data.h"
+#include "tools/demo_notices.h"
 #include "tools/demo_orders.h"
 #include "tools/demo_package_parties.h"
 #include "tools/demo_packages.h"
 #include "tools/demo_profile.h"
 #include "tools/demo_register.h"
 #include "tools/demo_rows.h"
+#include "tools/demo_third_rights.h"
 
 namespace zoras {
 namespace {
@@ -186,6 +188,8 @@ void InsertDemoData(TDbConnection& db, TDateTime today) {
   InsertDemoOrders(db, today);
   InsertDemoProfile(db, today);
   InsertDemoRegister(db);
+  InsertDemoNotices(db);
+  InsertDemoThirdRights(db, today);
 }
 
 }  // namespace zoras

@@ -66,7 +66,7 @@ class ZorasctlContractsTest : public ::testing::Test {
 TEST_F(ZorasctlContractsTest, DemoClientsHoldCompleteContracts) {
   std::unique_ptr<TDbConnection> db = Demo("one");
   EXPECT_EQ(Rows(*db, "SELECT SfDjv, COUNT(*) FROM POG GROUP BY SfDjv ORDER BY SfDjv"),
-            (std::vector<std::string>{"N|45", "U|4", "X|13"}));
+            (std::vector<std::string>{"A|1", "N|45", "R|1", "U|4", "X|13"}));
   EXPECT_EQ(Rows(*db, "SELECT COUNT(*) FROM POG WHERE DanPrp IS NOT NULL"),
             std::vector<std::string>{"5"});
   struct Check {
@@ -77,13 +77,14 @@ TEST_F(ZorasctlContractsTest, DemoClientsHoldCompleteContracts) {
        "SELECT COUNT(*) FROM OSB O WHERE O.KrtBnk IS NOT NULL AND NOT EXISTS (SELECT 1 FROM POG "
        "P WHERE P.SfOsb = O.SfOsb AND P.DanPrp IS NULL)"},
       {"a contract without exactly its positions N and R",
-       "SELECT COUNT(*) FROM POG P WHERE P.SfPog IS NULL AND (SELECT COUNT(*) FROM POS S WHERE "
-       "S.IdPog = P.IdPog AND S.SfPos IN ('N', 'R')) <> 2"},
+       "SELECT COUNT(*) FROM POG P WHERE P.SfPog IS NULL AND P.SfDjv IN ('N', 'U') AND "
+       "(SELECT COUNT(*) FROM POS S WHERE S.IdPog = P.IdPog AND S.SfPos IN ('N', 'R')) <> 2"},
       {"a fund-marketing contract with positions",
        "SELECT COUNT(*) FROM POG P WHERE P.SfPog = 'S' AND EXISTS (SELECT 1 FROM POS S WHERE "
        "S.IdPog = P.IdPog)"},
       {"a default account that is not a current account of the contract",
-       "SELECT COUNT(*) FROM POG P WHERE NOT EXISTS (SELECT 1 FROM RCN R, INISET I WHERE "
+       "SELECT COUNT(*) FROM POG P WHERE P.SfDjv IN ('N', 'U', 'X') AND NOT EXISTS (SELECT 1 "
+       "FROM RCN R, INISET I WHERE "
        "R.SfRcn = P.SfRcn AND R.IdPog = P.IdPog AND R.SfRcv = I.Vrednost AND "
        "I.Kljuc = 'SfRcv_TRR')"},
       {"a trading contract without a domestic member",
