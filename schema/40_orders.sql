@@ -108,6 +108,8 @@ CREATE TABLE NETNRC (
 );
 -- A package's orders, of a kind (the module's index) or all of them.
 CREATE INDEX NETNRC_IDNETPAKET ON NETNRC (IdNetPaket, Transakcija);
+-- The revisions of an order (a change or a cancellation entry points back to it).
+CREATE INDEX NETNRC_IDNETNRCGEN ON NETNRC (IdNetNrcGen);
 
 -- Authorised persons entered with a package; IdNetPoo from the generator
 -- "NETPOO.IDNETPOO". IdPog and IdPoo are set when the person is transferred.

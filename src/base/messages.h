@@ -439,10 +439,11 @@ inline constexpr TMessage ecInformGetVltDec{"ecInformGetVltDec", "TNETNRCBODM.Ge
 inline constexpr TMessage ecInformSaveNrc{"ecInformSaveNrc", "Sprememba naročila."};
 inline constexpr TMessage ecInformNewNrc{"ecInformNewNrc", "Novo naročilo - sprememba."};
 inline constexpr TMessage ecInformCancelNrc{"ecInformCancelNrc", "Preklic naročila."};
-// An order that was already changed, cancelled or refused, or is not a buy or sell order.
+// A revision of an order that is not a live buy or sell order, or was revised already.
 inline constexpr TMessage ecWarningNiStornirljivo{
     "ecWarningNiStornirljivo",
-    "Naročila ni mogoče preklicati ali spremeniti: je že spremenjeno, preklicano ali zavrnjeno !"};
+    "Preklicati ali spremeniti je mogoče le vneseno ali potrjeno naročilo nakupa ali prodaje, "
+    "ki še ni spremenjeno, preklicano ali zavrnjeno !"};
 // Orders: the display texts.
 inline constexpr TMessage ecInformCena{"ecInformCena", "%s cena: %s"};
 inline constexpr TMessage ecInformVeljaDo{"ecInformVeljaDo", "%s velja do: %s"};
@@ -506,6 +507,18 @@ inline constexpr TMessage ecWarningTrgRacNotSelected{"ecWarningTrgRacNotSelected
 inline constexpr TMessage ecWarningDenRacNotSelected{"ecWarningDenRacNotSelected",
                                                      "Denarni račun ni izbran !"};
 
+// The branch's order parties: a package account's bank, and what a third right's form
+// must give
+inline constexpr TMessage ecRequestBankaSelect{"ecRequestBankaSelect", "Banka ni izbrana !"};
+inline constexpr TMessage ecPTDelezWarning{
+    "ecPTDelezWarning", "Vpisan je previsok skupni delež! Največ je lahko 100%."};
+inline constexpr TMessage ecWarningPtVpNotSelected{"ecWarningPtVpNotSelected",
+                                                   "Vrednostni papir ni izbran !"};
+inline constexpr TMessage ecWarningPtLotNotEntered{"ecWarningPtLotNotEntered",
+                                                   "Količina ni vnesena !"};
+inline constexpr TMessage ecWarningPtDateNotEntered{"ecWarningPtDateNotEntered",
+                                                    "Datum ni vnesen !"};
+
 // The bank's client register
 inline constexpr TMessage ecWarningSearchByName1{
     "ecWarningSearchByName1", "Pri iskanju po Priimku / Nazivu je potrebno vpisati vsaj dve črki."};
@@ -519,6 +532,22 @@ inline constexpr TMessage ecWarningKomitentNotFound{"ecWarningKomitentNotFound",
                                                     "Ne najdem komitenta !"};
 inline constexpr TMessage ecWarningSektorizacijaNotFound{"ecWarningSektorizacijaNotFound",
                                                          "Ne najdem Sektorizacijo !"};
+
+// Headquarters: confirming and refusing orders and third-right entries
+inline constexpr TMessage ecWarningKDDStev{"ecWarningKDDStev", "KDD številka ni vpisana !"};
+inline constexpr TMessage ecWarningBNTMissing{"ecWarningBNTMissing", "Manjka bonitetna skupina !"};
+inline constexpr TMessage ecWarningTrgRacExists{
+    "ecWarningTrgRacExists", "Trgovalni račun s to številko že obstaja v ZOR Mastru !"};
+inline constexpr TMessage ecWarningPogNotCreated{"ecWarningPogNotCreated", "Pogodba ni kreirana!"};
+inline constexpr TMessage ecWarningOtvTrg{"ecWarningOtvTrg", "Otvoritev trg. računa ni realizirana !"};
+// An order or third-right entry that headquarters has already confirmed or refused (or
+// that is past that): deciding it again would create a second contract or transfer.
+inline constexpr TMessage ecWarningNrcZeObdelano{
+    "ecWarningNrcZeObdelano", "Naročilo %s je že obdelano (status %s) in ga ni mogoče več "
+                              "potrditi ali zavrniti !"};
+inline constexpr TMessage ecWarningPtZeObdelan{
+    "ecWarningPtZeObdelan", "Vpis tretje pravice %s je že obdelan (status %s) in ga ni mogoče "
+                            "več potrditi ali zavrniti !"};
 
 // The client portal
 inline constexpr TMessage ecErrorFunctionNotSupported{"ecErrorFunctionNotSupported",

@@ -43,6 +43,11 @@ constexpr std::string_view kBestExecutionClauseSql =
     "SELECT MAX(KlavzulaId) AS KlavzulaId FROM KLAVZULA WHERE SfTipKlavzule = 'B'";
 constexpr std::string_view kClauseTextSql =
     "SELECT TEKST FROM KLAVZULA WHERE KLAVZULAID = :BEKLAVZULAID";
+// The revisions of an order that still stand: a change or a cancellation entry that
+// headquarters has not refused.
+constexpr std::string_view kPendingRevisionSql =
+    "SELECT COUNT(*) AS Stevilo FROM NETNRC\n"
+    "WHERE IdNetNrcGen = :IDNETNRC AND (Status IS NULL OR Status <> 'Z')";
 
 // The columns every save copies, in this order.
 const std::vector<std::string> kAlwaysCopied = {
@@ -216,6 +221,12 @@ bool IsIn(std::string_view kinds, std::string_view kind) {
   return kind.size() == 1 && kinds.find(kind) != std::string_view::npos;
 }
 
+// Whether an order of kind `kind` in status `status` with revision state `revised` may
+// be cancelled or changed: a buy or sell order that is live and was not revised.
+bool StornableState(std::string_view kind, std::string_view status, std::string_view revised) {
+  return (kind == "N" || kind == "P") && IsIn("VPB", status) && (revised.empty() || revised == "O");
+}
+
 // The number in a field; 0 for null.
 double Number(const TMemTable& row, std::string_view name) {
   const TFieldView f = row.FieldByName(name);
@@ -259,10 +270,10 @@ void TNETNRCBODM::ConnectOwned() {
   }
 }
 
-bool TNETNRCBODM::FindOrder(int64_t id) {
+bool TNETNRCBODM::FindOrder(int64_t id, TFilter::TLock lock) {
   if (!tblNETNRC.Active()) tblNETNRC.Open();
   current_ = &tblNETNRC;
-  return tblNETNRC.FindByKey({TValue::Integer(id)});
+  return tblNETNRC.FindByKey({TValue::Integer(id)}, lock);
 }
 
 bool TNETNRCBODM::FindOrderOfKind(int64_t id_net_paket, std::string_view kind) {
@@ -384,7 +395,8 @@ void TNETNRCBODM::CheckRow(const TMemTable& request) {
   if ((kind == "O" || kind == "I") && IsEmpty(row, "TxtNsl")) row.FieldByName("TxtNsl").Clear();
   if (kind == "I") {
     CheckAccession();
-  } else {
+  } else if (kind != "O") {
+    // An account opening names no security and no quantity.
     if (IsEmpty(row, "SfVP") && !IsIn("QC", kind)) throw EZoras(Msg(msg::ecWarningVPNotSelected));
     if (Number(row, "Lot") <= 0 && !IsIn("SQC", kind)) throw EZoras(Msg(msg::ecWarningStevLot0));
     if (kind == "S") {
@@ -626,6 +638,22 @@ TRevision TNETNRCBODM::ReviseOrder(int64_t id, int64_t id_net_paket, TNETPaketBO
   return result;
 }
 
+bool TNETNRCBODM::IsStornable(int64_t id) {
+  if (!FindOrder(id)) return false;
+  const TMemTable& order = CurrentOrder();
+  if (!StornableState(FieldText(order, "Transakcija"), FieldText(order, "Status"),
+                      FieldText(order, "SfSnr"))) {
+    return false;
+  }
+  qLookup.SQL().SetText(kPendingRevisionSql);
+  qLookup.ParamByName("IDNETNRC").AsInteger(id);
+  qLookup.Open();
+  qLookup.First();
+  const int64_t pending = qLookup.FieldByName("Stevilo").AsInteger();
+  qLookup.Close();
+  return pending == 0;
+}
+
 std::string TNETNRCBODM::OrderPacket(TSqlDataSet& rows, bool listing) {
   if (rows.IsEmpty()) return {};
   ConnectOwned();
@@ -842,7 +870,8 @@ void TNETNRCBODM::CalcOrderFields(TMemTable* row, TLookups* lookups) {
     SetDisplay(row, "DMCVLTLKP", HomeCurrencyLabel(entered.AsDateTime()));
   }
   SetDisplay(row, "IdPogPsrLKP", contract(row->FieldByName("IdPogPsr"), "Nzv"));
-  row->FieldByName("IsStornable").SetBoolean((kind == "N" || kind == "P") && IsIn("VPB", status));
+  row->FieldByName("IsStornable")
+      .SetBoolean(StornableState(kind, status, FieldText(*row, "SfSnr")));
   if (!price.IsNull()) {
     SetDisplay(row, "SfNrcGlvTclVltLkp",
                FormatOrderNumber(price.AsFloat(), 2) + " " + FieldText(*row, "SfGlvEntLKP"));

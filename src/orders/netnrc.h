@@ -46,8 +46,11 @@ struct TRevision {
 
 class TNETNRCBODM : public TBODM {
  public:
-  // Finds order `id`; it becomes the current order. Throws the database's error.
-  bool FindOrder(int64_t id);
+  // Finds order `id`; it becomes the current order. With TFilter::TLock::kForUpdate the
+  // order stays locked against another caller's lock until the transaction ends (a
+  // decision on it is taken once). Throws the database's error, and "tblNETNRC: rows can
+  // be locked only in a transaction" for a lock outside one.
+  bool FindOrder(int64_t id, TFilter::TLock lock = TFilter::TLock::kNone);
   // Finds the orders of kind `kind` in package `id_net_paket` (the first becomes the
   // current order). Throws the database's error.
   bool FindOrderOfKind(int64_t id_net_paket, std::string_view kind);
@@ -120,6 +123,11 @@ class TNETNRCBODM : public TBODM {
   // the key generator's, database's and trail's errors.
   TRevision ReviseOrder(int64_t id, int64_t id_net_paket, TNETPaketBODM* packages,
                         std::string_view kind);
+  // Whether order `id` may still be cancelled or changed: a buy or sell order (N, P) in
+  // status V, P or B, not revised, and with no revision of it waiting (a change or a
+  // cancellation entry that was not refused). False when there is no such order. Throws
+  // the database's error.
+  bool IsStornable(int64_t id);
 
   // Gives the order being inserted or edited, of kind N or P, the number unit code + "-"
   // + year + "/" + the next value of "OEN-" (buy) or "OEP-" (sell) + unit code +

@@ -28,6 +28,10 @@ std::string TSQLBODM::RunQuery(std::string_view sql) {
   const std::string upper = AsciiUpper(sql);
   if (upper.find("INSERT") != std::string::npos || upper.find("UPDATE") != std::string::npos)
     return "";
+  // Without a statement the drivers would answer differently (an empty-statement error, a
+  // write refusal); the caller is told the same on both.
+  if (upper.find_first_not_of(" \t\r\n;") == std::string::npos)
+    throw EQueryRefused(Msg(msg::ecQueryEmpty));
   TReadOnlyRules rules = HiddenData();
   rules.time_bound = time_bound_;
   // The values alone past the limit make a packet past it: reading stops there.

@@ -26,7 +26,8 @@ class TSQLBODM : public TBODM {
   // the empty text when it returns no rows, and also, without running anything, when
   // the upper-cased text holds INSERT or UPDATE anywhere (inside a longer word too).
   // Only one statement runs, and only to read: throws EQueryRefused (nothing run) when
-  // it would write, alter, attach or change a setting, when it holds several statements,
+  // it holds no statement (only blanks and semicolons: "Poizvedba je prazna."), when it
+  // would write, alter, attach or change a setting, when it holds several statements,
   // when it reads SES, USRATH, USR.Gsl or ACT.Cnt (on PostgreSQL USR and ACT wherever a
   // scan of them reads those columns), or when its result grows past the packet limit.
   // Throws EStatementStopped past the time bound, EDatabaseError when the database finds

@@ -228,17 +228,18 @@ TEST_P(LoginTest, ChangePasswordKeepsItsRules) {
 
 TEST_P(LoginTest, SessionsExpireAfterSidtoMinutesWithoutACall) {
   const std::string cookie = LogIn("ana", "Ana2026!");
-  const std::string not_built = "Operation GetOrders is not implemented yet";
-  const std::vector<std::pair<std::string, std::string>> params = {{"AXMLDPRequest", ""},
-                                                                   {"AXMLMPDPResponse", ""}};
+  // An empty request gets past the session check and is refused after it.
+  const std::string after_check = "INTERNAL ERROR !";
+  const std::vector<std::pair<std::string, std::string>> params = {{"AXMLDPREQUEST", ""},
+                                                                   {"AXMLMPDPRESPONSE", ""}};
   // Just inside the time-out: accepted, and the session renewed from then.
   Advance(10 * kMinute);
-  EXPECT_EQ(Branch("GetOrders", params, cookie).fault_string, not_built);
+  EXPECT_EQ(Branch("GetAccounts", params, cookie).fault_string, after_check);
   Advance(10 * kMinute);
-  EXPECT_EQ(Branch("GetOrders", params, cookie).fault_string, not_built);
+  EXPECT_EQ(Branch("GetAccounts", params, cookie).fault_string, after_check);
   // One second too late.
   Advance(10 * kMinute + 1000);
-  const TSoapReply late = Branch("GetOrders", params, cookie);
+  const TSoapReply late = Branch("GetAccounts", params, cookie);
   EXPECT_EQ(late.fault_string, "Potrebna je ponovna prijava !");
   EXPECT_EQ(late.detail_class, "ESessionSecurityException");
   EXPECT_EQ(late.fault_code, "SOAP-ENV:");
@@ -247,33 +248,34 @@ TEST_P(LoginTest, SessionsExpireAfterSidtoMinutesWithoutACall) {
   StartServer(0);
   const std::string zero = LogIn("ana", "Ana2026!");
   Advance(1);
-  EXPECT_EQ(Branch("GetOrders", params, zero).fault_string, "Potrebna je ponovna prijava !");
+  EXPECT_EQ(Branch("GetAccounts", params, zero).fault_string, "Potrebna je ponovna prijava !");
 }
 
 // A check writes the session time again only when it is a second old or more: a busy
 // session costs one write a second, and expiry comes at most that second early.
 TEST_P(LoginTest, TheSessionTimeIsRenewedAtMostOnceASecond) {
   const std::string cookie = LogIn("ana", "Ana2026!");
-  const std::vector<std::pair<std::string, std::string>> params = {{"AXMLDPRequest", ""},
-                                                                   {"AXMLMPDPResponse", ""}};
-  const std::string not_built = "Operation GetOrders is not implemented yet";
+  const std::vector<std::pair<std::string, std::string>> params = {{"AXMLDPREQUEST", ""},
+                                                                   {"AXMLMPDPRESPONSE", ""}};
+  // An empty request gets past the session check and is refused after it.
+  const std::string after_check = "INTERNAL ERROR !";
   const std::string at_login = Value("SELECT TID FROM SES");
   Advance(999);
-  EXPECT_EQ(Branch("GetOrders", params, cookie).fault_string, not_built);
+  EXPECT_EQ(Branch("GetAccounts", params, cookie).fault_string, after_check);
   EXPECT_EQ(Value("SELECT TID FROM SES"), at_login);  // skipped: less than a second old
   Advance(1);
-  EXPECT_EQ(Branch("GetOrders", params, cookie).fault_string, not_built);
+  EXPECT_EQ(Branch("GetAccounts", params, cookie).fault_string, after_check);
   const std::string renewed = Value("SELECT TID FROM SES");
   EXPECT_NE(renewed, at_login);
 
   // The last call skipped its renewal: the time-out counts from the renewal before it.
   Advance(500);
-  EXPECT_EQ(Branch("GetOrders", params, cookie).fault_string, not_built);
+  EXPECT_EQ(Branch("GetAccounts", params, cookie).fault_string, after_check);
   EXPECT_EQ(Value("SELECT TID FROM SES"), renewed);
   // Less than ten minutes after the last call, but ten minutes and a millisecond after
   // the stored time: the session has expired, under a second early.
   Advance(10 * kMinute - 500 + 1);
-  EXPECT_EQ(Branch("GetOrders", params, cookie).fault_string, "Potrebna je ponovna prijava !");
+  EXPECT_EQ(Branch("GetAccounts", params, cookie).fault_string, "Potrebna je ponovna prijava !");
 }
 
 TEST_P(LoginTest, CallsWithoutAValidSessionAreRefusedFirst) {
@@ -298,8 +300,7 @@ TEST_P(LoginTest, CallsWithoutAValidSessionAreRefusedFirst) {
     EXPECT_EQ(r.detail_class, "ESessionSecurityException");
   }
   // The notice needs no session.
-  EXPECT_EQ(Branch("GetObvestilo", {{"ASif", "1"}}).fault_string,
-            "Operation GetObvestilo is not implemented yet");
+  EXPECT_FALSE(Branch("GetObvestilo", {{"ASif", "1"}}).fault);
   EXPECT_EQ(Hq("GetOrders", orders).fault_string, "Potrebna je ponovna prijava !");
   // Nothing of that reached the trail.
   EXPECT_EQ(Value("SELECT COUNT(*) FROM ACT"), "0");

@@ -471,6 +471,44 @@ TEST_P(NetNrcTest, CancelInPlaceClosesTheOrderAndSummarisesItsPackage) {
   EXPECT_EQ(Refusal([&] { nrc_->ReviseOrder(99, 6, nullptr, "Q"); }), "INTERNAL ERROR !");
 }
 
+TEST_P(NetNrcTest, OnlyALiveUnrevisedBuyOrSellOrderIsStornable) {
+  struct Case {
+    const char* kind;
+    const char* status;
+    const char* revised;  // SfSnr, SQL literal
+    bool stornable;
+  };
+  const Case cases[] = {
+      {"N", "V", "'O'", true},  {"P", "P", "NULL", true}, {"N", "B", "'O'", true},
+      {"N", "0", "'O'", false}, {"P", "Z", "'O'", false}, {"N", "S", "'S'", false},
+      {"P", "R", "'O'", false}, {"N", "V", "'C'", false}, {"S", "V", "'O'", false},
+      {"O", "V", "'O'", false},
+  };
+  int id = 1;
+  for (const Case& c : cases) {
+    AddOrder(id, 5, c.kind, c.status, "SfSnr", c.revised);
+    EXPECT_EQ(nrc_->IsStornable(id), c.stornable) << c.kind << c.status << c.revised;
+    // The packet's flag says the same.
+    EXPECT_EQ(PacketColumn(nrc_->GetOrder(id), "IsStornable"), c.stornable ? "True" : "False")
+        << c.kind << c.status << c.revised;
+    ++id;
+  }
+  EXPECT_FALSE(nrc_->IsStornable(99));
+}
+
+TEST_P(NetNrcTest, OrderWithAStandingRevisionIsNotStornableAgain) {
+  AddOrder(59, 5, "N", "P", "SfSnr", "'O'");
+  const TRevision cancel = nrc_->ReviseOrder(59, 6, nullptr, "C");
+  EXPECT_FALSE(nrc_->IsStornable(59));
+  // Once headquarters refuses the cancellation entry the order can be revised again.
+  Run("UPDATE NETNRC SET Status = 'Z' WHERE IdNetNrc = " + std::to_string(cancel.revised_order));
+  EXPECT_TRUE(nrc_->IsStornable(59));
+  // A change supersedes the order; the new order is the live one.
+  const TRevision change = nrc_->ReviseOrder(59, 6, nullptr, "S");
+  EXPECT_FALSE(nrc_->IsStornable(59));
+  EXPECT_TRUE(nrc_->IsStornable(change.new_order));
+}
+
 // ---- Open sell lots
 
 TEST_P(NetNrcTest, OpenSellLotsCountOnlyOrdersStillOpen) {

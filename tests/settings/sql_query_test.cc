@@ -54,7 +54,15 @@ class SqlQueryTest : public TSchemaDatabaseTest {
   std::unique_ptr<TSQLBODM> sql_;
 };
 
-enum class TOutcome { kRows, kEmpty, kNotReadOnly, kOneStatement, kHidden, kFunction };
+enum class TOutcome {
+  kRows,
+  kEmpty,
+  kNotReadOnly,
+  kOneStatement,
+  kNoStatement,
+  kHidden,
+  kFunction
+};
 enum class TOnly { kBoth, kSQLite, kPostgreSQL };
 
 struct TQueryCase {
@@ -95,6 +103,9 @@ const TQueryCase kCases[] = {
     {"WriteInAWith", "WITH D AS (DELETE FROM ACT RETURNING IdAct) SELECT * FROM D",
      TOutcome::kNotReadOnly, 0, TOnly::kPostgreSQL},
     {"RowLocks", "SELECT Usr FROM USR FOR SHARE", TOutcome::kNotReadOnly, 0, TOnly::kPostgreSQL},
+    // No statement at all.
+    {"EmptyText", "", TOutcome::kNoStatement},
+    {"OnlyBlanksAndSemicolons", " \r\n\t; ;", TOutcome::kNoStatement},
     // One statement.
     {"TwoSelects", "SELECT Usr FROM USR; SELECT Tbl FROM ACT", TOutcome::kOneStatement},
     {"SelectThenDelete", "SELECT Usr FROM USR; DELETE FROM ACT", TOutcome::kOneStatement},
@@ -182,6 +193,9 @@ TEST_P(SqlQueryTest, EachStatementGetsItsOutcomeAndChangesNothing) {
         break;
       case TOutcome::kOneStatement:
         EXPECT_EQ(refusal, Msg(msg::ecQueryOneStatement));
+        break;
+      case TOutcome::kNoStatement:
+        EXPECT_EQ(refusal, Msg(msg::ecQueryEmpty));
         break;
       case TOutcome::kHidden:
         EXPECT_TRUE(refusal.starts_with("Poizvedba ne sme brati podatkov")) << refusal;

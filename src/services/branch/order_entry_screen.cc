@@ -32,6 +32,7 @@
 #include "securities/prices.h"
 #include "securities/sfvp.h"
 #include "services/branch/order_entry.h"
+#include "services/branch/register_log.h"
 #include "settings/codelists.h"
 #include "settings/iniset.h"
 #include "settings/obvestila.h"
@@ -450,7 +451,7 @@ void TOrderScreen::ClientAndContracts() {
       }
     } else if (!krt_bnk_.empty()) {
       // The receiving client comes from the bank's register, created or refreshed.
-      auto bank_register = TBODM::CreateOnConnection<TBKDadAruBodm>(connection_);
+      auto bank_register = OpenBankRegister(connection_);
       int64_t imported = 0;
       try {
         imported = bank_register->ImportClient(krt_bnk_);
