@@ -539,15 +539,17 @@ inline constexpr TMessage ecWarningBNTMissing{"ecWarningBNTMissing", "Manjka bon
 inline constexpr TMessage ecWarningTrgRacExists{
     "ecWarningTrgRacExists", "Trgovalni račun s to številko že obstaja v ZOR Mastru !"};
 inline constexpr TMessage ecWarningPogNotCreated{"ecWarningPogNotCreated", "Pogodba ni kreirana!"};
-inline constexpr TMessage ecWarningOtvTrg{"ecWarningOtvTrg", "Otvoritev trg. računa ni realizirana !"};
+inline constexpr TMessage ecWarningOtvTrg{"ecWarningOtvTrg",
+                                          "Otvoritev trg. računa ni realizirana !"};
 // An order or third-right entry that headquarters has already confirmed or refused (or
 // that is past that): deciding it again would create a second contract or transfer.
 inline constexpr TMessage ecWarningNrcZeObdelano{
-    "ecWarningNrcZeObdelano", "Naročilo %s je že obdelano (status %s) in ga ni mogoče več "
-                              "potrditi ali zavrniti !"};
+    "ecWarningNrcZeObdelano",
+    "Naročilo %s je že obdelano (status %s) in ga ni mogoče več potrditi ali zavrniti !"};
 inline constexpr TMessage ecWarningPtZeObdelan{
-    "ecWarningPtZeObdelan", "Vpis tretje pravice %s je že obdelan (status %s) in ga ni mogoče "
-                            "več potrditi ali zavrniti !"};
+    "ecWarningPtZeObdelan",
+    "Vpis tretje pravice %s je že obdelan (status %s) in ga ni mogoče več potrditi ali "
+    "zavrniti !"};
 
 // The client portal
 inline constexpr TMessage ecErrorFunctionNotSupported{"ecErrorFunctionNotSupported",

@@ -358,6 +358,24 @@ bool TNETPaketBODM::HasEnteredOrders(int64_t id) {
   return found;
 }
 
+void TNETPaketBODM::SetAuthorisedPerson(int64_t id, int64_t sf_osb_poo) {
+  RequirePackage(id);
+  tblNETPAKET.Edit();
+  try {
+    TMemTable& row = tblNETPAKET.DataSet();
+    auto person = row.FieldByName("SfOsbPoo");
+    if (sf_osb_poo == 0) {
+      person.Clear();
+    } else {
+      person.SetInteger(sf_osb_poo);
+    }
+    tblNETPAKET.Post();
+  } catch (...) {
+    tblNETPAKET.Cancel();
+    throw;
+  }
+}
+
 void TNETPaketBODM::DeletePackage(int64_t id) {
   if (FindPackage(id)) tblNETPAKET.Delete();
 }

@@ -69,6 +69,11 @@ class TNETPaketBODM : public TBODM {
   // writes nothing.
   int64_t SavePackage(std::string_view request_packet);
 
+  // Names person `sf_osb_poo` (0: nobody) as the package's authorised person and stores
+  // it at once. Throws EZoras "INTERNAL ERROR !" when the package does not exist, and the
+  // database's and trail's errors.
+  void SetAuthorisedPerson(int64_t id, int64_t sf_osb_poo);
+
   // Deletes package `id` alone (its orders are the caller's); nothing when it does not
   // exist. Throws the database's and trail's errors.
   void DeletePackage(int64_t id);

@@ -56,6 +56,7 @@ void RunInFrame(const TServiceEnv& env, const TServiceDef& service, const TOpera
   const TFrameLog log(service, op);
   if (op.log_lines != kLogReceivedWithoutStart) log.Write("", ": START");
   std::string usr;
+  bool end_line = true;
   try {
     TNameValueList header;
     if (op.session_check) {
@@ -72,6 +73,7 @@ void RunInFrame(const TServiceEnv& env, const TServiceDef& service, const TOpera
     }
     if (op.log_lines != kNoLog) log.Write(usr, ": SOAP Request received");
     RunWork(op, scope);
+    end_line = scope.EndLine();
   } catch (const EInternalError& e) {
     ThrowIncident(e.what(), e.ClientFormat(), service, op);
   } catch (const EZoras&) {
@@ -79,7 +81,7 @@ void RunInFrame(const TServiceEnv& env, const TServiceDef& service, const TOpera
   } catch (const std::exception& e) {
     ThrowIncident(e.what(), "%s", service, op);
   }
-  log.Write(usr, ": END");
+  if (end_line) log.Write(usr, ": END");
 }
 
 void RegisterService(TInvRegistry& registry, const TServiceEnv& env, const TServiceDef& service) {
@@ -98,6 +100,16 @@ void RegisterService(TInvRegistry& registry, const TServiceEnv& env, const TServ
     if (!rows.count(declared.name))
       throw EZoras("RegisterService: operation " + declared.name + " of " +
                    std::string(service.interface_name) + " has no row");
+}
+
+TRequest LoadRequest(std::string_view text) {
+  try {
+    return TRequest::Parse(text);
+  } catch (const EInternalError&) {
+    throw;
+  } catch (const EZoras&) {
+    throw EZoras(Msg(msg::ecInternalError));
+  }
 }
 
 void NotImplementedWork(TOperationScope& scope) {

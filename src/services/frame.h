@@ -19,6 +19,7 @@
 
 #include "db/pool.h"
 #include "host/soap_registry.h"
+#include "packet/request.h"
 #include "packet/text_packet.h"
 #include "security/sessions.h"
 
@@ -86,12 +87,16 @@ class TOperationScope {
   const TServiceDef& Service() const { return service_; }
   // The call's session header (SID, USR); empty for operations without the check.
   TNameValueList& Header() { return header_; }
+  // Ends the call without its END line: the paths on which an operation writes none.
+  void OmitEndLine() { end_line_ = false; }
+  bool EndLine() const { return end_line_; }
 
  private:
   TInvocation& call_;
   TSESBODM& session_;
   const TServiceDef& service_;
   TNameValueList header_;
+  bool end_line_ = true;
 };
 
 // Runs `op` for `call` in the frame. A failure anywhere leaves the START line without an
@@ -107,6 +112,10 @@ void RunInFrame(const TServiceEnv& env, const TServiceDef& service, const TOpera
 // the table and the interface's declared operations differ (a missing or unknown row).
 // `env` and `service` must outlive the registry's use.
 void RegisterService(TInvRegistry& registry, const TServiceEnv& env, const TServiceDef& service);
+
+// The request packet `text` of an operation. Throws EZoras "INTERNAL ERROR !" for a text
+// that does not open as a packet, whatever the reader found wrong with it.
+TRequest LoadRequest(std::string_view text);
 
 // The work of an operation whose code is not built yet: "Operation X is not implemented
 // yet", after the frame's session check.

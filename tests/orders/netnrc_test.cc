@@ -122,6 +122,12 @@ TEST_P(NetNrcTest, NewOrderStartsEnteredNowNotRevisedAndTrailed) {
   EXPECT_EQ(Refusal([&] { nrc_->SaveOrder(Request({{"IdNetNrc", "x"}})); }), "INTERNAL ERROR !");
 }
 
+TEST_P(NetNrcTest, AccountOpeningIsSavedWithoutSecurityOrLots) {
+  const int64_t id = Save("O", {{"Status", "V"}, {"TxtNsl", "Slovenska 1"}});
+  EXPECT_EQ(Columns(id, {"Transakcija", "Status", "SfVP", "Lot", "TxtNsl"}),
+            "O/V/<null>/<null>/Slovenska 1");
+}
+
 TEST_P(NetNrcTest, FindOrderOfKindReadsThePackagesOrdersOfThatKind) {
   AddOrder(1, 5, "N", "V");
   AddOrder(2, 5, "P", "V");

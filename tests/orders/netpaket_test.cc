@@ -175,6 +175,16 @@ TEST_P(PaketTest, DeletePackageRemovesOnlyThePackageRow) {
   EXPECT_EQ(Trail(), (std::vector<std::string>{"- NETPAKET 5"}));
 }
 
+TEST_P(PaketTest, SetAuthorisedPersonStoresAndClearsThePerson) {
+  AddPaket(5, "Status, SfOsbPoo", "'V', 3");
+  paket_->SetAuthorisedPerson(5, 8);
+  EXPECT_EQ(Columns(5, {"SfOsbPoo", "Status"}), "8/V");
+  paket_->SetAuthorisedPerson(5, 0);
+  EXPECT_EQ(Columns(5, {"SfOsbPoo"}), "<null>");
+  EXPECT_EQ(Refusal([&] { paket_->SetAuthorisedPerson(6, 8); }), "INTERNAL ERROR !");
+  EXPECT_EQ(Trail(), (std::vector<std::string>{"^ NETPAKET 5", "^ NETPAKET 5"}));
+}
+
 // ---- Save
 
 TEST_P(PaketTest, SavePackageCopiesTheSentFieldsAndLeavesTheOthers) {

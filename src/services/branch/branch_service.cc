@@ -1,6 +1,8 @@
 // IZORPoslovalnica, the branch-office service (class TZORPoslovalnica).
 #include "services/branch/client_operations.h"
 #include "services/branch/order_entry.h"
+#include "services/branch/order_parties.h"
+#include "services/branch/order_queries.h"
 #include "services/services.h"
 #include "services/session_operations.h"
 
@@ -15,23 +17,24 @@ constexpr TOperation kOperations[] = {
     kLoginOperation,
     kLogoutOperation,
     kChangePasswordOperation,
-    {"GetOrders", NotImplementedWork, kSessionCheck, kLogReceived, TTransaction::kNone},
-    {"GetOrderAccount", NotImplementedWork, kSessionCheck, kLogReceived, TTransaction::kNone},
+    {"GetOrders", GetOrdersWork, kSessionCheck, kLogReceived, TTransaction::kNone},
+    {"GetOrderAccount", GetOrderAccountWork, kSessionCheck, kLogReceived, TTransaction::kOne},
     {"GetClients", GetClientsWork, kSessionCheck, kNoLog, TTransaction::kNone},
     {"GetStocks", GetStocksWork, kSessionCheck, kNoLog, TTransaction::kNone},
     {"GetAccounts", GetAccountsWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetOrderTransactions", NotImplementedWork, kSessionCheck, kLogReceived, TTransaction::kNone},
+    {"GetOrderTransactions", GetOrderTransactionsWork, kSessionCheck, kLogReceived,
+     TTransaction::kOne},
     {"ChangeOrderStatus", ChangeOrderStatusWork, kSessionCheck, kLogReceived, TTransaction::kOne},
     {"DeleteOrder", DeleteOrderWork, kSessionCheck, kLogReceived, TTransaction::kOne},
-    {"GetOrderPoo", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"DeleteOrderPoo", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetOrderRcn", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"SaveOrderRcn", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"DeleteOrderRcn", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetOrderPoo", GetOrderPooWork, kSessionCheck, kNoLog, TTransaction::kOne},
+    {"DeleteOrderPoo", DeleteOrderPooWork, kSessionCheck, kNoLog, TTransaction::kOne},
+    {"GetOrderRcn", GetOrderRcnWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"SaveOrderRcn", SaveOrderRcnWork, kSessionCheck, kNoLog, TTransaction::kOne},
+    {"DeleteOrderRcn", DeleteOrderRcnWork, kSessionCheck, kNoLog, TTransaction::kOne},
     {"GetOsbSif", GetOsbSifWork, kSessionCheck, kNoLog, TTransaction::kNone},
     {"SaveOsbSif", SaveOsbSifWork, kSessionCheck, kLogReceived, TTransaction::kOne},
-    {"GetOrderAddress", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetRevision", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetOrderAddress", GetOrderAddressWork, kSessionCheck, kNoLog, TTransaction::kOne},
+    {"GetRevision", GetRevisionWork, kSessionCheck, kNoLog, TTransaction::kNone},
     {"GetTransaction", GetTransactionWork, kSessionCheck, kLogReceivedWithoutStart,
      TTransaction::kOne},
     {"SaveTransaction", SaveTransactionWork, kSessionCheck, kLogReceived, TTransaction::kOne},
@@ -52,7 +55,7 @@ constexpr TOperation kOperations[] = {
     {"GetUstreznost", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
     {"GetObvestilo", GetObvestiloWork, kNoSessionCheck, kNoLog, TTransaction::kNone},
     {"GetSQL", GetSQLWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetThirdRight", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetThirdRight", GetThirdRightWork, kSessionCheck, kNoLog, TTransaction::kOne},
 };
 
 constexpr TServiceDef kBranchService{"IZORPoslovalnica", "TZORPoslovalnica", "P", true,

@@ -21,6 +21,7 @@
 #include "packet/packet_reader.h"
 #include "packet/request.h"
 #include "securities/sfvp.h"
+#include "services/branch/package_mode.h"
 #include "services/branch/register_log.h"
 #include "settings/codelists.h"
 #include "settings/obvestila.h"
@@ -31,10 +32,6 @@ namespace {
 
 constexpr std::string_view kRequest = "AXMLDPREQUEST";
 constexpr std::string_view kResponse = "AXMLMPDPRESPONSE";
-
-// The package statuses in which the clerk who entered a package may still edit its
-// client's details.
-constexpr std::string_view kEditableStatuses[] = {"0", "V"};
 
 // The order kinds of fund units (subscription, redemption, accession statement, switch):
 // their securities are those listed on fund markets.
@@ -56,7 +53,7 @@ int PageNumber(std::string_view text) {
 // A request packet that holds a row; "INTERNAL ERROR !" for one that does not open or
 // holds none.
 TRequest RequireRequestRow(std::string_view packet) {
-  TRequest request = TRequest::Parse(packet);
+  TRequest request = LoadRequest(packet);
   if (request.Table().IsEmpty()) ThrowInternalError();
   return request;
 }
@@ -163,29 +160,30 @@ void GetOsbSifWork(TOperationScope& scope) {
   call.SetResult(std::string());
   std::string& response = call.Var(kResponse);
   response.clear();
-  const TRequest request = TRequest::Parse(call.Str(kRequest));
+  const TRequest request = LoadRequest(call.Str(kRequest));
   const std::optional<int64_t> sf_osb = request.Integer("SfOsb");
   // A package key that is no number names no package.
   const int64_t id_net_paket = request.IntegerOr("IdNetPaket", 0);
 
   auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(scope.Connection());
   const TMemTable& package = RequirePackage(*packages, id_net_paket);
-  const bool edit = IsOneOf(package.FieldByName("Status").AsString(), kEditableStatuses) &&
-                    package.FieldByName("Usr").AsString() == scope.Connection().CallContext().Usr;
+  const std::string_view mode =
+      PackageMode(package.FieldByName("Status").AsString(), package.FieldByName("Usr").AsString(),
+                  scope.Connection().CallContext().Usr);
 
   TMultiPacketWriter sections;
   if (sf_osb) {
     auto persons = TBODM::CreateOnConnection<TOSBBODM>(scope.Connection());
     sections.Add("OSB", persons->GetOsb(*sf_osb));
   }
-  if (edit) {
+  if (mode == kEditMode) {
     auto codes = TBODM::CreateOnConnection<TSIFBODM>(scope.Connection());
     sections.Add("SIFSOS", codes->CodeListPacket("SOS"));
     sections.Add("SIFKDL", codes->CodeListPacket("KDL"));
     sections.Add("SIFBON", codes->CodeListPacket("BON"));
   }
   response = sections.Text();
-  call.SetResult(std::string(edit ? "EDIT" : "BROWSE"));
+  call.SetResult(std::string(mode));
 }
 
 void SaveOsbSifWork(TOperationScope& scope) {
@@ -198,7 +196,7 @@ void GetOsbDetailWork(TOperationScope& scope) {
   TInvocation& call = scope.Call();
   std::string& response = call.Var(kResponse);
   response.clear();
-  const TRequest request = TRequest::Parse(call.Str(kRequest));
+  const TRequest request = LoadRequest(call.Str(kRequest));
   const int64_t sf_osb = request.IntegerOr("SfOsb", 0);
 
   TMultiPacketWriter sections;

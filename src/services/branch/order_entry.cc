@@ -109,7 +109,7 @@ std::string ValueOrderRateList(TDM& connection, int64_t id_net_paket) {
 
 void SaveTransactionWork(TOperationScope& scope) {
   TInvocation& call = scope.Call();
-  const TRequest request = TRequest::Parse(call.Str(kRequest));
+  const TRequest request = LoadRequest(call.Str(kRequest));
   const int64_t id = request.Integer("IdNetNrc").value_or(0);
   const std::string kind = request.Text("TRANSAKCIJA");
   const std::string mode = request.Text("SF");
@@ -162,7 +162,7 @@ void DeleteTransactionWork(TOperationScope& scope) {
 
 void StornoTransactionWork(TOperationScope& scope) {
   TInvocation& call = scope.Call();
-  const TRequest request = TRequest::Parse(call.Str(kRequest));
+  const TRequest request = LoadRequest(call.Str(kRequest));
   const std::string kind = request.Text("SF") == "STORNOCHANGE" ? "S" : "C";
   const int64_t id = request.IntegerOr("IDNETNRC", 0);
 
@@ -191,7 +191,7 @@ void StornoTransactionWork(TOperationScope& scope) {
 
 void GetTransactionRealizationWork(TOperationScope& scope) {
   TInvocation& call = scope.Call();
-  const TRequest request = TRequest::Parse(call.Str(kRequest));
+  const TRequest request = LoadRequest(call.Str(kRequest));
   const int64_t id = request.IntegerOr("IDNETNRC", 0);
 
   auto orders = TBODM::CreateOnConnection<TNETNRCBODM>(scope.Connection());
@@ -219,7 +219,7 @@ void ChangeOrderStatusWork(TOperationScope& scope) {
       status != "SAVE_PRINT_ORDER") {
     throw EZoras(Msg(msg::ecInternalError));
   }
-  const TRequest request = TRequest::Parse(call.Str(kRequest));
+  const TRequest request = LoadRequest(call.Str(kRequest));
   const int64_t paket = request.IntegerOr("IdNetPaket", 0);
   const std::string address = save_address ? request.Text("TxtNsl") : std::string();
 

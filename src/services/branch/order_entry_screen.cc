@@ -32,6 +32,7 @@
 #include "securities/prices.h"
 #include "securities/sfvp.h"
 #include "services/branch/order_entry.h"
+#include "services/branch/package_mode.h"
 #include "services/branch/register_log.h"
 #include "settings/codelists.h"
 #include "settings/iniset.h"
@@ -44,8 +45,8 @@ constexpr std::string_view kRequest = "AXMLDPREQUEST";
 constexpr std::string_view kResponse = "AXMLMPDPRESPONSE";
 
 constexpr std::string_view kInsert = "INSERT";
-constexpr std::string_view kEdit = "EDIT";
-constexpr std::string_view kBrowse = "BROWSE";
+constexpr std::string_view kEdit = kEditMode;
+constexpr std::string_view kBrowse = kBrowseMode;
 
 // The fields of the RESPONSE row, in the order the client reads them.
 const std::vector<std::string> kResponseFields = {
@@ -111,7 +112,7 @@ struct TScreenRequest {
   std::string id_net_paket, id_net_nrc, sf_vp, sf_vp2, transakcija, sf_osb, krt_bnk, lastni;
 
   static TScreenRequest Read(std::string_view packet) {
-    const TRequest request = TRequest::Parse(packet);
+    const TRequest request = LoadRequest(packet);
     auto text = [&request](std::string_view name) {
       return request.OptionalText(name).value_or(std::string());
     };
@@ -232,7 +233,7 @@ TPackage TOrderScreen::RequirePackage(int64_t id) {
 }
 
 bool TOrderScreen::EditableBy(const TPackage& package) const {
-  return (package.status == "0" || package.status == "V") && EqualsIgnoreCase(package.usr, caller_);
+  return PackageMode(package.status, package.usr, caller_) == kEditMode;
 }
 
 void TOrderScreen::TakePackage(const TPackage& package) {
