@@ -100,9 +100,11 @@ class TTHIRDRIGHT : public TBODM {
 
   // ---- Entries
 
-  // Finds entry `id_net_pt`; it becomes the current entry (CurrentNetPt). Throws the
-  // database's error.
-  bool LocateNetPt(int64_t id_net_pt);
+  // Finds entry `id_net_pt`; it becomes the current entry (CurrentNetPt). With
+  // TFilter::TLock::kForUpdate the entry stays locked against another caller's lock until
+  // the transaction ends. Throws the database's error, and "tblNETPT: rows can be locked
+  // only in a transaction" for a lock outside one.
+  bool LocateNetPt(int64_t id_net_pt, TFilter::TLock lock = TFilter::TLock::kNone);
   // The entry the last look-up found (a closed table before any).
   const TMemTable& CurrentNetPt() const;
   // The next entry key. Throws the sequence's error.

@@ -107,9 +107,9 @@ void SetIfGiven(TMemTable& row, std::string_view name, const std::optional<T>& v
 
 }  // namespace
 
-bool TTHIRDRIGHT::LocateNetPt(int64_t id_net_pt) {
+bool TTHIRDRIGHT::LocateNetPt(int64_t id_net_pt, TFilter::TLock lock) {
   if (!tblNETPT.Active()) tblNETPT.Open();
-  return tblNETPT.FindByKey({TValue::Integer(id_net_pt)});
+  return tblNETPT.FindByKey({TValue::Integer(id_net_pt)}, lock);
 }
 
 const TMemTable& TTHIRDRIGHT::CurrentNetPt() const { return tblNETPT.DataSet(); }

@@ -1,5 +1,6 @@
 // IZORCentrala, the headquarters service (class TZORCentrala). Its frame writes no log
 // lines; every operation but Login checks the session.
+#include "services/hq/order_acceptance.h"
 #include "services/services.h"
 #include "services/session_operations.h"
 
@@ -16,10 +17,12 @@ constexpr TOperation kOperations[] = {
     {"ChangeOrderStatus", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
     {"GetOrderRevision", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
     {"GetOrderPoo", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetTransaction", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"ChangeTransactionStatus", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetTransactionRealization", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetDepository", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetTransaction", HqGetTransactionWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"ChangeTransactionStatus", ChangeTransactionStatusWork, kSessionCheck, kNoLog,
+     TTransaction::kOne},
+    {"GetTransactionRealization", HqGetTransactionRealizationWork, kSessionCheck, kNoLog,
+     TTransaction::kNone},
+    {"GetDepository", HqGetDepositoryWork, kSessionCheck, kNoLog, TTransaction::kNone},
     {"GetPrintdata", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
     {"GetOsbSif", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
     {"SaveOsbSif", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
