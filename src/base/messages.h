@@ -526,6 +526,8 @@ inline constexpr TMessage ecWarningSearchByName2{
     "ecWarningSearchByName2", "Pri iskanju po Imenu je potrebno vpisati vsaj dve črki."};
 inline constexpr TMessage ecErrorMissingKomitentInDadAru{"ecErrorMissingKomitentInDadAru",
                                                          "Komitent %s ne obstaja v DadAru-u."};
+inline constexpr TMessage ecInternalErrorPrepisDadaru{
+    "ecInternalErrorPrepisDadaru", "INTERNAL ERROR! Napaka pri prepisu iz DADARU vmesnika."};
 
 // The branch's client screens
 inline constexpr TMessage ecWarningKomitentNotFound{"ecWarningKomitentNotFound",
@@ -541,6 +543,10 @@ inline constexpr TMessage ecWarningTrgRacExists{
 inline constexpr TMessage ecWarningPogNotCreated{"ecWarningPogNotCreated", "Pogodba ni kreirana!"};
 inline constexpr TMessage ecWarningOtvTrg{"ecWarningOtvTrg",
                                           "Otvoritev trg. računa ni realizirana !"};
+// A package's entered orders are confirmed together only after its account opening was
+// confirmed on its own: that creates the contract the other orders go to.
+inline constexpr TMessage ecWarningOtvTrgConfirm{
+    "ecWarningOtvTrgConfirm", "Najprej potrdite transakcijo \"Otvoritev trg. računa!\""};
 // An order or third-right entry that headquarters has already confirmed or refused (or
 // that is past that): deciding it again would create a second contract or transfer.
 inline constexpr TMessage ecWarningNrcZeObdelano{

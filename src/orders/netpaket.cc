@@ -54,6 +54,13 @@ constexpr std::string_view kSortColumns[] = {
 constexpr std::string_view kGetPackageSql =
     "SELECT * FROM NETPAKET\nWHERE IDNETPAKET = :IDNETPAKET";
 
+// The processing hold: taken only where nobody else holds the package, in one statement,
+// so two users taking it at once cannot both succeed.
+constexpr std::string_view kHoldPackageSql =
+    "UPDATE NETPAKET SET UsrPrj = :USR\n"
+    "WHERE IdNetPaket = :IDNETPAKET AND COALESCE(Status, '') <> 'Z'\n"
+    "AND (UsrPrj IS NULL OR UsrPrj = '' OR UsrPrj = :USR)";
+
 // The listing. Conditions and joins are added as the filters ask; every value is bound.
 constexpr std::string_view kCountSelect = "SELECT COUNT(*) AS RECORDCOUNT";
 constexpr std::string_view kRowsSelect = "SELECT N.*";
@@ -356,6 +363,20 @@ bool TNETPaketBODM::HasEnteredOrders(int64_t id) {
   const bool found = !qOrders.IsEmpty();
   qOrders.Close();
   return found;
+}
+
+bool TNETPaketBODM::HoldPackage(std::string_view request_packet) {
+  const TRequest request = TRequest::Parse(request_packet);
+  const int64_t id = request.Has("IdNetPaket") ? request.IntegerOr("IdNetPaket", 0) : 0;
+  RequirePackage(id);
+  const std::string& user = RequireConnection().CallContext().Usr;
+  if (user.empty()) return false;
+  qPaket.SQL().SetText(kHoldPackageSql);
+  qPaket.ParamByName("IDNETPAKET").AsInteger(id);
+  qPaket.ParamByName("USR").AsString(user);
+  if (qPaket.ExecSQL() == 0) return false;
+  SavePackage(request_packet);
+  return true;
 }
 
 void TNETPaketBODM::SetAuthorisedPerson(int64_t id, int64_t sf_osb_poo) {

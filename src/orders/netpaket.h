@@ -69,6 +69,16 @@ class TNETPaketBODM : public TBODM {
   // writes nothing.
   int64_t SavePackage(std::string_view request_packet);
 
+  // Takes the package IdNetPaket of the one-row request into processing by the session's
+  // user and stores the request there as SavePackage does. The hold (UsrPrj = the user)
+  // is taken with one conditional update, only where nobody else holds the package and
+  // it is not closed ("Z"), so of two users taking a free package at once exactly one
+  // gets it; the save then records the trail row. Returns whether the user holds the
+  // package: false writes nothing. The request's UsrPrj, when sent, must be the user.
+  // Throws EZoras "INTERNAL ERROR !" when the package does not exist, and what
+  // SavePackage throws (the caller's transaction then undoes the hold).
+  bool HoldPackage(std::string_view request_packet);
+
   // Names person `sf_osb_poo` (0: nobody) as the package's authorised person and stores
   // it at once. Throws EZoras "INTERNAL ERROR !" when the package does not exist, and the
   // database's and trail's errors.

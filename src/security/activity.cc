@@ -158,14 +158,25 @@ void TACTBODM::RecordRow(TFilter& table, std::string_view kind) {
 
 void TACTBODM::RecordActivity(const TSqlDataSet& dataset, std::string_view kind,
                               std::string_view table_name, std::string_view key_field) {
-  Record(dataset, kind, table_name, dataset.FieldByName(key_field).AsString());
+  Record(dataset.DataSet(), dataset.DatabaseName(), kind, table_name,
+         dataset.FieldByName(key_field).AsString());
+}
+
+void TACTBODM::RecordValues(const TMemTable& row, std::string_view kind,
+                            std::string_view table_name, std::string_view key_field) {
+  Record(row, RequireConnection().DatabaseName(), kind, table_name,
+         row.FieldByName(key_field).AsString());
 }
 
 void TACTBODM::Record(const TSqlDataSet& dataset, std::string_view kind,
                       std::string_view table_name, std::string_view id) {
+  Record(dataset.DataSet(), dataset.DatabaseName(), kind, table_name, id);
+}
+
+void TACTBODM::Record(const TMemTable& data, std::string_view database_name, std::string_view kind,
+                      std::string_view table_name, std::string_view id) {
   TDM& connection = RequireConnection();
-  const TMemTable& data = dataset.DataSet();
-  TSqlParams params = TrailParams(connection, dataset.DatabaseName(), kind, table_name, id);
+  TSqlParams params = TrailParams(connection, database_name, kind, table_name, id);
   for (const char* name : {"SfVp", "SfDog", "IdPog"}) {
     const int index = data.FindField(name);
     if (index >= 0 && !data.Field(index).IsNull())

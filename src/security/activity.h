@@ -32,6 +32,10 @@ class TACTBODM : public TBODM {
   // NextId's error.
   void RecordActivity(const TSqlDataSet& dataset, std::string_view kind,
                       std::string_view table_name, std::string_view key_field);
+  // As RecordActivity, for the current row of `row`, values that no table holds (the
+  // request of a print). Throws as RecordActivity.
+  void RecordValues(const TMemTable& row, std::string_view kind, std::string_view table_name,
+                    std::string_view key_field);
   // Records a login ("I") or logout ("O") of `program`: Tbl = program, Id = "V=" + the
   // file version.
   void RecordSessionEvent(std::string_view program, std::string_view kind);
@@ -49,6 +53,8 @@ class TACTBODM : public TBODM {
   // Writes the trail row of `dataset`'s current row with `id` as its Id.
   void Record(const TSqlDataSet& dataset, std::string_view kind, std::string_view table_name,
               std::string_view id);
+  void Record(const TMemTable& data, std::string_view database_name, std::string_view kind,
+              std::string_view table_name, std::string_view id);
 
   TFQuery qACT{this, "qACT"};
 };

@@ -419,8 +419,8 @@ TEST_P(LoginTest, HeadquartersNeedsItsOwnRight) {
   EXPECT_EQ(Value("SELECT SfApp FROM SES WHERE SID = '" + sid + "'"), "C");
   EXPECT_EQ(Value("SELECT SfApp FROM ACT WHERE SfAct = 'I'"), "C");
   const std::string cookie = testing::Cookie(sid, "centrala");
-  EXPECT_EQ(Hq("UnlockOrder", {{"AIdNetPaket", "1"}}, cookie).fault_string,
-            "Operation UnlockOrder is not implemented yet");
+  // The session is accepted: the operation itself finds no package 1.
+  EXPECT_EQ(Hq("UnlockOrder", {{"AIdNetPaket", "1"}}, cookie).fault_string, "INTERNAL ERROR !");
   const TSoapReply change =
       Hq("ChangePassword", {{"ANewPassword", "x"}, {"AConfirmPassword", "y"}}, cookie);
   EXPECT_EQ(change.fault_string, "Novo geslo in potrditev gesla sta različni !");

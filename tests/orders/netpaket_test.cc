@@ -185,6 +185,32 @@ TEST_P(PaketTest, SetAuthorisedPersonStoresAndClearsThePerson) {
   EXPECT_EQ(Trail(), (std::vector<std::string>{"^ NETPAKET 5", "^ NETPAKET 5"}));
 }
 
+// The hold goes to the session's user only where nobody else holds the package and it is
+// not closed; a refused hold writes nothing, a taken one saves the request with its
+// trail row.
+TEST_P(PaketTest, HoldPackageTakesOnlyAFreeOpenPackage) {
+  AddPaket(5, "Status", "'P'");
+  AddPaket(6, "Status, UsrPrj", "'O', 'MKRANJC'");
+  AddPaket(7, "Status, UsrPrj", "'Z', NULL");
+  AddPaket(8, "Status, UsrPrj", "'P', ''");
+  dm_->CallContext().Usr = "JNOVAK";
+  auto hold = [&](int id) {
+    return paket_->HoldPackage(
+        Request({{"IdNetPaket", std::to_string(id)}, {"UsrPrj", "JNOVAK"}, {"Status", "O"}}));
+  };
+  EXPECT_TRUE(hold(5));
+  EXPECT_EQ(Columns(5, {"Status", "UsrPrj"}), "O/JNOVAK");
+  EXPECT_TRUE(hold(5));  // the holder opens it again
+  EXPECT_FALSE(hold(6));
+  EXPECT_EQ(Columns(6, {"Status", "UsrPrj"}), "O/MKRANJC");
+  EXPECT_FALSE(hold(7));
+  EXPECT_EQ(Columns(7, {"Status", "UsrPrj"}), "Z/<null>");
+  EXPECT_TRUE(hold(8));
+  EXPECT_EQ(Columns(8, {"Status", "UsrPrj"}), "O/JNOVAK");
+  EXPECT_EQ(Refusal([&] { hold(9); }), "INTERNAL ERROR !");
+  EXPECT_EQ(Trail(), (std::vector<std::string>{"^ NETPAKET 5", "^ NETPAKET 5", "^ NETPAKET 8"}));
+}
+
 // ---- Save
 
 TEST_P(PaketTest, SavePackageCopiesTheSentFieldsAndLeavesTheOthers) {

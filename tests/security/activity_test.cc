@@ -162,6 +162,26 @@ TEST_P(ActivityTest, RecordRowUsesTheTablesNameAndFirstColumn) {
   EXPECT_EQ(act.FieldByName("SfVp").AsInteger(), 2);
 }
 
+TEST_P(ActivityTest, RecordValuesRecordsARowNoTableHolds) {
+  // A print's request: its values, under the name and key the caller gives.
+  TMemTable request = LoadPacket(
+      "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA>"
+      "<FIELDS><FIELD attrname=\"PRINT\" fieldtype=\"string\" WIDTH=\"20\"/>"
+      "<FIELD attrname=\"IdPog\" fieldtype=\"string\" WIDTH=\"20\"/></FIELDS>"
+      "<PARAMS/></METADATA><ROWDATA><ROW PRINT=\"POGODBA\" IdPog=\"3\"/></ROWDATA>"
+      "</DATAPACKET>");
+  request.First();
+  TBODM::CreateOnConnection<TACTBODM>(*dm_)->RecordValues(request, "P", "PRINT", "PRINT");
+  TMemTable act = Trail();
+  ASSERT_EQ(act.RecordCount(), 1u);
+  EXPECT_EQ(act.FieldByName("SfAct").AsString(), "P");
+  EXPECT_EQ(act.FieldByName("Tbl").AsString(), "PRINT");
+  EXPECT_EQ(act.FieldByName("Id").AsString(), "POGODBA");
+  EXPECT_EQ(act.FieldByName("Cnt").AsString(), "POGODBA#|PRINT#|3#|IdPog#|");
+  EXPECT_EQ(act.FieldByName("IdPog").AsInteger(), 3);
+  EXPECT_EQ(act.FieldByName("Usr").AsString(), "JNOVAK");
+}
+
 // Modules wrote a row and then called the trail by hand, and the trail took the first
 // column as the key: a module that forgot left a change unrecorded, and a table whose
 // first column is not its key (OSB starts with SfDrz) left rows no history could find.

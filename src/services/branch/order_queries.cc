@@ -547,25 +547,58 @@ std::string TOrderTransactions::Build(std::string_view request_packet, std::stri
 
 }  // namespace
 
+TRequestedListing ListRequestedPackages(TDM& connection, std::string_view request_packet,
+                                        std::string_view sort) {
+  const TRequest request = LoadRequest(request_packet);
+  const TDateTime today = Now().DatePart();
+  TRequestedListing listing;
+  listing.from = ListingDate(request, "DATEFROM", today.AddDays(-kDefaultListingDays));
+  listing.to = ListingDate(request, "DATETO", today);
+  if (listing.from > listing.to) throw EZoras(Msg(msg::ecErrorStartDate));
+  const int64_t page = request.Has("PAGE") ? request.IntegerOr("PAGE", 0) : 0;
+  auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(connection);
+  listing.list =
+      packages->ListPackages(Field(request, "STATUSLIST"), Field(request, "KRTBNK"),
+                             Field(request, "NZV"), page, listing.from, listing.to, sort);
+  return listing;
+}
+
+std::string PackageRevision(TDM& connection, int64_t id) {
+  auto trail = TBODM::CreateOnConnection<TACTBODM>(connection);
+  std::string history =
+      trail->History("NETPAKET", std::to_string(id), kRevisionFields, kRevisionCondition);
+  if (history.empty()) return history;
+  std::map<std::string, std::string> names;
+  TMemTable statuses = LoadPacket(TNETPaketBODM::StatusCodeList());
+  for (statuses.First(); !statuses.Eof(); statuses.Next()) {
+    names[statuses.FieldByName("SIF").AsString()] = statuses.FieldByName("NZV").AsString();
+  }
+  TMemTable rows;
+  try {
+    rows = LoadPacket(history);
+  } catch (const EZoras&) {
+    ThrowInternalError();
+  }
+  std::string lines;
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    const auto it = names.find(rows.FieldByName("STATUS").AsString());
+    lines += EscapeXmlAttr(it == names.end() ? kUnknownStatus : it->second) + "\n";
+  }
+  return AddTextColumn("STATUSLKP", lines, history);
+}
+
 void GetOrdersWork(TOperationScope& scope) {
   TInvocation& call = scope.Call();
-  const TRequest request = LoadRequest(call.Str("AXMLDPRequest"));
-  const TDateTime today = Now().DatePart();
-  const TDateTime from = ListingDate(request, "DATEFROM", today.AddDays(-kDefaultListingDays));
-  const TDateTime to = ListingDate(request, "DATETO", today);
-  if (from > to) throw EZoras(Msg(msg::ecErrorStartDate));
-  const int64_t page = request.Has("PAGE") ? request.IntegerOr("PAGE", 0) : 0;
-  auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(scope.Connection());
-  const TPackageList list =
-      packages->ListPackages(Field(request, "STATUSLIST"), Field(request, "KRTBNK"),
-                             Field(request, "NZV"), page, from, to, kListingOrder);
+  const TRequestedListing listing =
+      ListRequestedPackages(scope.Connection(), call.Str("AXMLDPRequest"), kListingOrder);
   TMultiPacketWriter out;
-  out.Add("NETPAKET", list.packet);
-  out.Add("RESPONSE", RowPacket(kOrdersResponseFields, {{"DATEFROM", regional::FormatDate(from)},
-                                                        {"DATETO", regional::FormatDate(to)},
-                                                        {"PAGES", std::to_string(list.pages)},
-                                                        {"VPRASALNIK", "TRUE"},
-                                                        {"OSBDATAERR", ""}}));
+  out.Add("NETPAKET", listing.list.packet);
+  out.Add("RESPONSE",
+          RowPacket(kOrdersResponseFields, {{"DATEFROM", regional::FormatDate(listing.from)},
+                                            {"DATETO", regional::FormatDate(listing.to)},
+                                            {"PAGES", std::to_string(listing.list.pages)},
+                                            {"VPRASALNIK", "TRUE"},
+                                            {"OSBDATAERR", ""}}));
   call.Var("AXMLMPDPResponse") = out.Text();
   call.SetResult(std::string());
 }
@@ -600,24 +633,8 @@ void GetRevisionWork(TOperationScope& scope) {
     mode = PackageMode(row.FieldByName("Status").AsString(), row.FieldByName("Usr").AsString(),
                        scope.Connection().CallContext().Usr);
   }
-  auto trail = TBODM::CreateOnConnection<TACTBODM>(scope.Connection());
-  std::string history =
-      trail->History("NETPAKET", std::to_string(id), kRevisionFields, kRevisionCondition);
-  if (!history.empty()) {
-    std::map<std::string, std::string> names;
-    TMemTable statuses = LoadPacket(TNETPaketBODM::StatusCodeList());
-    for (statuses.First(); !statuses.Eof(); statuses.Next()) {
-      names[statuses.FieldByName("SIF").AsString()] = statuses.FieldByName("NZV").AsString();
-    }
-    std::string lines;
-    TMemTable rows = LoadPacket(history);
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-      const auto it = names.find(rows.FieldByName("STATUS").AsString());
-      lines += EscapeXmlAttr(it == names.end() ? kUnknownStatus : it->second) + "\n";
-    }
-    history = AddTextColumn("STATUSLKP", lines, history);
-  }
-  call.Var("AXMLMPDPRESPONSE") = TMultiPacketWriter().Add("REVISION", history).Text();
+  call.Var("AXMLMPDPRESPONSE") =
+      TMultiPacketWriter().Add("REVISION", PackageRevision(scope.Connection(), id)).Text();
   call.SetResult(mode);
 }
 

@@ -1,6 +1,8 @@
 // IZORCentrala, the headquarters service (class TZORCentrala). Its frame writes no log
 // lines; every operation but Login checks the session.
+#include "services/hq/hq_parties.h"
 #include "services/hq/order_acceptance.h"
+#include "services/hq/order_review.h"
 #include "services/services.h"
 #include "services/session_operations.h"
 
@@ -11,23 +13,24 @@ constexpr TOperation kOperations[] = {
     kLoginOperation,
     kLogoutOperation,
     kChangePasswordOperation,
-    {"GetOrders", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetOrderAccount", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetOrderTransactions", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"ChangeOrderStatus", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetOrderRevision", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetOrderPoo", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetOrders", HqGetOrdersWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetOrderAccount", HqGetOrderAccountWork, kSessionCheck, kNoLog, TTransaction::kOne},
+    {"GetOrderTransactions", HqGetOrderTransactionsWork, kSessionCheck, kNoLog,
+     TTransaction::kNone},
+    {"ChangeOrderStatus", HqChangeOrderStatusWork, kSessionCheck, kNoLog, TTransaction::kOne},
+    {"GetOrderRevision", HqGetOrderRevisionWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetOrderPoo", HqGetOrderPooWork, kSessionCheck, kNoLog, TTransaction::kOne},
     {"GetTransaction", HqGetTransactionWork, kSessionCheck, kNoLog, TTransaction::kNone},
     {"ChangeTransactionStatus", ChangeTransactionStatusWork, kSessionCheck, kNoLog,
      TTransaction::kOne},
     {"GetTransactionRealization", HqGetTransactionRealizationWork, kSessionCheck, kNoLog,
      TTransaction::kNone},
     {"GetDepository", HqGetDepositoryWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetPrintdata", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetOsbSif", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"SaveOsbSif", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"UnlockOrder", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetThirdRight", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetPrintdata", HqGetPrintdataWork, kSessionCheck, kNoLog, TTransaction::kOne},
+    {"GetOsbSif", HqGetOsbSifWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"SaveOsbSif", HqSaveOsbSifWork, kSessionCheck, kNoLog, TTransaction::kOne},
+    {"UnlockOrder", HqUnlockOrderWork, kSessionCheck, kNoLog, TTransaction::kOne},
+    {"GetThirdRight", HqGetThirdRightWork, kSessionCheck, kNoLog, TTransaction::kNone},
 };
 
 constexpr TServiceDef kHqService{"IZORCentrala", "TZORCentrala", "C", false, kOperations};
