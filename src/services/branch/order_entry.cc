@@ -18,6 +18,7 @@
 #include "packet/packet_reader.h"
 #include "packet/packet_writer.h"
 #include "packet/request.h"
+#include "services/row_packets.h"
 #include "settings/codelists.h"
 #include "settings/iniset.h"
 
@@ -42,41 +43,6 @@ bool IsOneOf(std::string_view codes, std::string_view code) {
 int64_t IdOrZero(std::string_view text) {
   int64_t id = 0;
   return regional::TryParseInt(text, &id) ? id : 0;
-}
-
-// `request`'s first row with the text fields `fields` set, added where the request lacks
-// them, as a packet: what a save stores beside what the caller sent.
-std::string WithFields(const TRequest& request,
-                       const std::vector<std::pair<std::string, std::string>>& fields) {
-  TMemTable table = request.Table();
-  for (const auto& [name, value] : fields) {
-    if (table.FindField(name) < 0) {
-      TFieldDef def;
-      def.name = name;
-      def.width = std::max<int>(20, static_cast<int>(value.size()));
-      table.AddField(def);
-    }
-  }
-  table.First();
-  for (const auto& [name, value] : fields) table.FieldByName(name).SetString(value);
-  table.First();
-  return DataSetToPacket(table, -1);
-}
-
-// A one-row packet of the text fields `fields`.
-std::string RowPacket(const std::vector<std::pair<std::string, std::string>>& fields) {
-  TMemTable table;
-  for (const auto& [name, value] : fields) {
-    TFieldDef def;
-    def.name = name;
-    def.width = std::max<int>(20, static_cast<int>(value.size()));
-    table.AddField(def);
-  }
-  table.Open();
-  table.Append();
-  for (const auto& [name, value] : fields) table.FieldByName(name).SetString(value);
-  table.First();
-  return DataSetToPacket(table, -1);
 }
 
 int64_t PackageOf(const TNETNRCBODM& orders) {
@@ -132,7 +98,7 @@ void SaveTransactionWork(TOperationScope& scope) {
   if (mode == "SAVE" && (kind == "S" || kind == "N")) {
     added.emplace_back("SfVln", ValueOrderRateList(scope.Connection(), paket));
   }
-  orders->SaveOrder(WithFields(request, added));
+  orders->SaveOrder(RequestWithFields(request, added));
   auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(scope.Connection());
   packages->UpdatePackageSummary(paket, false);
 
@@ -234,7 +200,7 @@ void ChangeOrderStatusWork(TOperationScope& scope) {
     added = {{"Status", "V"}};
   }
   // A package past entry keeps the status fields the caller sent.
-  packages->SavePackage(WithFields(request, added));
+  packages->SavePackage(RequestWithFields(request, added));
 
   if (save_address) {
     auto orders = TBODM::CreateOnConnection<TNETNRCBODM>(scope.Connection());

@@ -30,13 +30,14 @@
 #include "packet/request.h"
 #include "packet/text_packet.h"
 #include "services/print_data.h"
+#include "services/row_packets.h"
 #include "settings/codelists.h"
 #include "settings/iniset.h"
 
 namespace zoras {
 namespace {
 
-using TFields = std::vector<std::pair<std::string, std::string>>;
+using TFields = TTextFields;
 
 constexpr std::string_view kAccept = "ACCEPT";
 constexpr std::string_view kEdit = "EDIT";
@@ -71,39 +72,6 @@ bool IsOneOf(std::string_view codes, std::string_view code) {
 int64_t NumberOrZero(std::string_view text) {
   int64_t n = 0;
   return regional::TryParseInt(text, &n) ? n : 0;
-}
-
-TFieldDef TextField(const std::string& name, const std::string& value) {
-  TFieldDef def;
-  def.name = name;
-  def.width = std::max<int>(20, static_cast<int>(value.size()));
-  return def;
-}
-
-// A one-row packet of the text fields `fields`. The packet writer escapes every value,
-// so free text (an address, a note) is stored as typed.
-std::string RowPacket(const TFields& fields) {
-  TMemTable table;
-  for (const auto& [name, value] : fields) table.AddField(TextField(name, value));
-  table.Open();
-  table.Append();
-  for (const auto& [name, value] : fields) table.FieldByName(name).SetString(value);
-  table.First();
-  return DataSetToPacket(table, -1);
-}
-
-// The request's first row with `fields` set, added where the request lacks them: the
-// value set here is the one stored even when the caller sent a field of the same name.
-std::string WithFields(const TRequest& request, const TFields& fields) {
-  TMemTable table = request.Table();
-  for (const auto& [name, value] : fields) {
-    if (table.FindField(name) < 0) table.AddField(TextField(name, value));
-  }
-  table.First();
-  if (table.IsEmpty()) table.Append();
-  for (const auto& [name, value] : fields) table.FieldByName(name).SetString(value);
-  table.First();
-  return DataSetToPacket(table, -1);
 }
 
 std::optional<int64_t> OptionalId(const TRequest& request, std::string_view name) {
@@ -158,7 +126,7 @@ void RefuseOrder(TDM& connection, TNETNRCBODM& orders, const TOrderFacts& order,
     // Without the account opening the package's other orders have no contract to go to.
     packages->RefusePackageOrders(order.package, request.Text("OpombaC"));
   } else {
-    orders.SaveOrder(WithFields(request, {{"Status", "Z"}}));
+    orders.SaveOrder(RequestWithFields(request, {{"Status", "Z"}}));
   }
   packages->UpdatePackageSummary(order.package, false);
 }
@@ -214,10 +182,10 @@ void AcceptOrder(TDM& connection, TNETNRCBODM& orders, const TOrderFacts& order,
     }
   }
 
-  const std::string saved =
-      WithFields(request, {{"Status", IsOneOf(kExecutedByBackOffice, order.kind) ? "P" : "R"},
-                           {"Dan", regional::FormatDate(Now())},
-                           {"SfBnt", group}});
+  const std::string saved = RequestWithFields(
+      request, {{"Status", IsOneOf(kExecutedByBackOffice, order.kind) ? "P" : "R"},
+                {"Dan", regional::FormatDate(Now())},
+                {"SfBnt", group}});
   const bool transfer_first = IsOneOf(kTransferFirst, order.kind);
   if (transfer_first) TransferPackageParties(connection, order.package);
   orders.SaveOrder(saved);
@@ -288,10 +256,10 @@ void DecideThirdRight(TDM& connection, std::string_view status, int64_t id,
   if (!package || !packages->FindPackage(*package)) throw EZoras(Msg(msg::ecInternalError));
 
   if (status == kRefuse) {
-    rights->SetNetPtStatus(WithFields(request, {{"Status", "Z"}}));
+    rights->SetNetPtStatus(RequestWithFields(request, {{"Status", "Z"}}));
     packages->UpdatePackageSummary(*package, true);
   } else {
-    rights->SetNetPtStatus(WithFields(request, {{"Status", "R"}}));
+    rights->SetNetPtStatus(RequestWithFields(request, {{"Status", "R"}}));
     rights->TransferNetPt(id);
   }
 }

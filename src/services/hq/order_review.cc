@@ -32,7 +32,9 @@
 #include "packet/text_packet.h"
 #include "services/branch/order_queries.h"
 #include "services/branch/package_mode.h"
+#include "services/hq/hq_parties.h"
 #include "services/hq/order_acceptance.h"
+#include "services/row_packets.h"
 #include "settings/codelists.h"
 
 namespace zoras {
@@ -55,7 +57,7 @@ constexpr std::string_view kRefusalReasons = "RAZZAV";
 [[noreturn]] void ThrowInternalError() { throw EZoras(Msg(msg::ecInternalError)); }
 
 // A one-row text packet of `fields` (each value escaped), in their order.
-std::string RowPacket(const std::vector<std::pair<std::string, std::string>>& fields) {
+std::string TextRowPacket(const std::vector<std::pair<std::string, std::string>>& fields) {
   std::vector<std::string> names;
   TNameValueList row;
   for (const auto& [name, value] : fields) {
@@ -75,26 +77,6 @@ int64_t RequirePackage(TNETPaketBODM& packages, const TRequest& request, std::st
     ThrowInternalError();
   }
   return id;
-}
-
-// Whether `caller` holds the package row `package` and it is still open for review.
-bool HoldsOpenPackage(const TMemTable& package, std::string_view caller) {
-  return FieldText(package, "Status") != kClosed && !caller.empty() &&
-         FieldText(package, "UsrPrj") == caller;
-}
-
-// The request `request_packet`'s first row with its Status set to `status`, whether or
-// not the caller sent one.
-std::string WithStatus(const TRequest& request, std::string_view status) {
-  TMemTable table = request.Table();
-  if (table.FindField("Status") < 0) {
-    table.AddField({.name = "Status", .type = TFieldType::kString, .width = 1});
-  }
-  table.First();
-  if (table.IsEmpty()) table.Append();
-  table.FieldByName("Status").SetString(std::string(status));
-  table.First();
-  return DataSetToPacket(table, -1);
 }
 
 // ---- GetOrderAccount
@@ -145,7 +127,7 @@ bool TOrderAccount::TakeHold() {
       copy_missing = true;
     }
   }
-  if (!packages_->HoldPackage(RowPacket(fields))) return false;
+  if (!packages_->HoldPackage(TextRowPacket(fields))) return false;
   // Only the holder would have taken the contract over: the call's transaction undoes
   // the hold.
   if (copy_missing) ThrowInternalError();
@@ -193,15 +175,15 @@ std::string TOrderAccount::Open(std::string_view request_packet, std::string* re
   if (std::string account = MoneyAccount(package); !account.empty()) {
     out.Add("RCN", account);
   }
-  out.Add("RESPONSE", RowPacket({{"Krt", FieldText(package, "Krt")},
-                                 {"PogDmcLKPOpis", FieldText(package, "PogDmcLKPOpis")},
-                                 {"PogTTLKPOpis", FieldText(package, "PogTTLKPOpis")},
-                                 {"SfBntLkp", FieldText(package, "SfBntLkp")},
-                                 {"SfBntTTLkp", FieldText(package, "SfBntTTLkp")},
-                                 // A closed package is read-only for everybody, not locked.
-                                 {"Locked", editing || closed ? "FALSE" : "TRUE"},
-                                 {"SfDjv", activity},
-                                 {"SfOsbPoo", authorised}}));
+  out.Add("RESPONSE", TextRowPacket({{"Krt", FieldText(package, "Krt")},
+                                     {"PogDmcLKPOpis", FieldText(package, "PogDmcLKPOpis")},
+                                     {"PogTTLKPOpis", FieldText(package, "PogTTLKPOpis")},
+                                     {"SfBntLkp", FieldText(package, "SfBntLkp")},
+                                     {"SfBntTTLkp", FieldText(package, "SfBntTTLkp")},
+                                     // A closed package is read-only for everybody, not locked.
+                                     {"Locked", editing || closed ? "FALSE" : "TRUE"},
+                                     {"SfDjv", activity},
+                                     {"SfOsbPoo", authorised}}));
   *response = out.Text();
   return std::string(editing ? kEditMode : kBrowseMode);
 }
@@ -226,7 +208,7 @@ void ConfirmEnteredOrders(TDM& connection, int64_t package) {
       ids.push_back(FieldText(rows, "IdNetNrc"));
     }
     for (const std::string& id : ids) {
-      DecideTransaction(connection, "ACCEPT", RowPacket({{"IdNetNrc", id}}));
+      DecideTransaction(connection, "ACCEPT", TextRowPacket({{"IdNetNrc", id}}));
     }
   } else if (!orders->ListPackageOrders(package, kOrdersInStatusO, "").empty()) {
     throw EZoras(Msg(msg::ecWarningOtvTrgConfirm));
@@ -246,9 +228,9 @@ void HqGetOrdersWork(TOperationScope& scope) {
       ListRequestedPackages(scope.Connection(), call.Str("AXMLDPRequest"), kListingOrder);
   TMultiPacketWriter out;
   out.Add("NETPAKET", listing.list.packet);
-  out.Add("RESPONSE", RowPacket({{"DATEFROM", regional::FormatDate(listing.from)},
-                                 {"DATETO", regional::FormatDate(listing.to)},
-                                 {"PAGES", std::to_string(listing.list.pages)}}));
+  out.Add("RESPONSE", TextRowPacket({{"DATEFROM", regional::FormatDate(listing.from)},
+                                     {"DATETO", regional::FormatDate(listing.to)},
+                                     {"PAGES", std::to_string(listing.list.pages)}}));
   call.Var("AXMLMPDPResponse") = out.Text();
   call.SetResult(std::string());
 }
@@ -269,7 +251,7 @@ void HqGetOrderTransactionsWork(TOperationScope& scope) {
   auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(connection);
   const int64_t id = RequirePackage(*packages, request, "IDNETPAKET");
   const TMemTable& package = packages->CurrentPackage();
-  const bool editing = HoldsOpenPackage(package, connection.CallContext().Usr);
+  const bool editing = HqPackageMode(package, connection.CallContext().Usr) == kEditMode;
   const int64_t client = KeyOrZero(FieldText(package, "SfOsb"));
   const int64_t contract = KeyOrZero(FieldText(package, "IdPog"));
 
@@ -301,7 +283,7 @@ void HqChangeOrderStatusWork(TOperationScope& scope) {
   auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(connection);
   const int64_t id = RequirePackage(*packages, request, "IdNetPaket");
   ConfirmEnteredOrders(connection, id);
-  packages->SavePackage(WithStatus(request, status));
+  packages->SavePackage(RequestWithFields(request, {{"Status", std::string(status)}}));
 }
 
 void HqGetOrderRevisionWork(TOperationScope& scope) {
@@ -326,7 +308,7 @@ void HqUnlockOrderWork(TOperationScope& scope) {
   if (!regional::TryParseInt(key, &id)) throw EZoras(Msg(msg::ecInvalidInteger, {key}));
   auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(scope.Connection());
   if (!packages->FindPackage(id)) ThrowInternalError();
-  packages->SavePackage(RowPacket({{"IdNetPaket", std::to_string(id)}, {"UsrPrj", ""}}));
+  packages->SavePackage(TextRowPacket({{"IdNetPaket", std::to_string(id)}, {"UsrPrj", ""}}));
 }
 
 }  // namespace zoras
