@@ -2,11 +2,14 @@
 
 #include <pugixml.hpp>
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "base/messages.h"
 #include "base/utf8.h"
@@ -43,8 +46,9 @@ std::string Quote(std::string_view text) {
 
 // The namespace declarations in scope at one element: its own, then its parent's scope.
 // A scope is made once for an element whose children are all looked at, so that each
-// child costs only its own attributes, and lookups are logarithmic, never a walk over
-// every ancestor's attributes per prefix.
+// child costs only its own attributes. Declarations are few (an envelope has four or
+// five), so they are kept in place, in document order from the element up, and a lookup
+// reads them in turn; an element has at most kMaxXmlAttributes of them.
 class TNsScope {
  public:
   // The scope of `element` with every ancestor's declarations gathered into it.
@@ -58,7 +62,8 @@ class TNsScope {
   // The namespace URI bound to a prefix ("" prefix: the default namespace); "" for none.
   std::string_view Resolve(std::string_view prefix) const {
     for (const TNsScope* s = this; s; s = s->parent_)
-      if (auto it = s->uris_.find(prefix); it != s->uris_.end()) return it->second;
+      for (const auto& [declared, uri] : s->uris_)
+        if (declared == prefix) return uri;
     if (prefix == "xml") return "http://www.w3.org/XML/1998/namespace";
     return {};
   }
@@ -68,19 +73,20 @@ class TNsScope {
   }
 
  private:
-  // The nearest declaration wins: one already held is kept.
+  // The nearest declaration wins: it comes first.
   void Declare(pugi::xml_node element) {
     for (pugi::xml_attribute a : element.attributes()) {
-      const std::string_view name = a.name();
-      if (name == "xmlns")
-        uris_.emplace(std::string_view(), a.value());
-      else if (name.starts_with("xmlns:"))
-        uris_.emplace(name.substr(6), a.value());
+      const char* name = a.name();
+      if (std::strncmp(name, "xmlns", 5) != 0) continue;
+      if (name[5] == '\0')
+        uris_.emplace_back(std::string_view(), a.value());
+      else if (name[5] == ':')
+        uris_.emplace_back(std::string_view(name + 6), a.value());
     }
   }
 
   const TNsScope* parent_ = nullptr;
-  std::map<std::string_view, std::string_view> uris_;
+  boost::container::small_vector<std::pair<std::string_view, std::string_view>, 8> uris_;
 };
 
 bool Is(pugi::xml_node element, const TNsScope& scope, std::string_view ns,
@@ -391,8 +397,7 @@ std::string_view ActionNamespace(std::string_view action) {
   return hash == std::string_view::npos ? std::string_view() : action.substr(0, hash);
 }
 
-bool IsNil(pugi::xml_node element) {
-  const TNsScope scope(element);
+bool IsNil(pugi::xml_node element, const TNsScope& scope) {
   pugi::xml_attribute nil = FindAttr(element, scope, kXsiNs, "nil");
   if (!nil) nil = FindAttr(element, scope, "http://www.w3.org/1999/XMLSchema-instance", "null");
   if (!nil) return false;
@@ -581,7 +586,8 @@ TSoapCall ParseSoapCall(const TInvRegistry& registry, std::string_view body,
   // An operation in a foreign namespace is refused. Unqualified ones, and those in the
   // WSDL's target namespace (node soap qualifies RPC calls with it instead of the
   // binding's namespace), take the interface from the SOAP action, else the address.
-  const std::string_view op_ns = TNsScope(op_element, &body_scope).NamespaceOf(op_element);
+  const TNsScope op_scope(op_element, &body_scope);
+  const std::string_view op_ns = op_scope.NamespaceOf(op_element);
   call.intf = registry.FindByNamespace(op_ns);
   if (!call.intf && (op_ns.empty() || op_ns == kWsdlTargetNs)) {
     call.intf = registry.FindByNamespace(ActionNamespace(soap_action));
@@ -597,9 +603,11 @@ TSoapCall ParseSoapCall(const TInvRegistry& registry, std::string_view body,
 
   TIdIndex body_ids(soap_body);
   for (const TParamDef& p : call.op->params) {
-    pugi::xml_node e = FindParamElement(op_element, p.name);
-    if (e) e = Dereference(e, body_ids, document_ids);
-    if (!e || IsNil(e)) {
+    const pugi::xml_node found = FindParamElement(op_element, p.name);
+    pugi::xml_node e = found ? Dereference(found, body_ids, document_ids) : found;
+    // A referenced element may be anywhere: its scope is gathered from the root.
+    const bool nil = e && (e == found ? IsNil(e, TNsScope(e, &op_scope)) : IsNil(e, TNsScope(e)));
+    if (!e || nil) {
       if (p.kind == TParamKind::Var || (e && p.type == TParamType::String)) {
         call.args.push_back(p.type == TParamType::String    ? TParamValue(std::string())
                             : p.type == TParamType::Integer ? TParamValue(int32_t{0})

@@ -3,7 +3,9 @@
 // both the dispatcher and the WSDL publisher.
 #pragma once
 
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +79,12 @@ class TInvocation {
   // The Cookie text of the call's TCookieSOAPHeader, when the call carries one.
   const std::optional<std::string>& SessionCookie() const { return cookie_; }
 
+  // Ends the call with `fault`, answered as if it had been thrown. For refusals frequent
+  // enough that unwinding would be most of their cost (a call without a session); the
+  // handler returns right after.
+  void Refuse(std::unique_ptr<const std::exception> fault) { fault_ = std::move(fault); }
+  const std::exception* Refusal() const { return fault_.get(); }
+
  private:
   size_t Index(std::string_view name, TParamType type) const;
 
@@ -85,6 +93,7 @@ class TInvocation {
   std::vector<TParamValue> args_;
   std::optional<std::string> cookie_;
   std::optional<TParamValue> result_;
+  std::unique_ptr<const std::exception> fault_;
 };
 
 // The interfaces the server publishes. Filled at start-up (handlers included) before

@@ -139,6 +139,7 @@ TWebResponse TWSMain::DispatchSoap(const TWebRequest& req, std::string_view path
   try {
     if (!call.op->handler) throw EZoras(Msg(msg::ecNotImplemented, {call.op->name}));
     call.op->handler(invocation);
+    if (invocation.Refusal() != nullptr) return Fault(*invocation.Refusal());
   } catch (const std::exception& e) {
     return Fault(e);
   } catch (...) {

@@ -1,5 +1,6 @@
 #include "services/frame.h"
 
+#include <memory>
 #include <set>
 
 #include "base/incident.h"
@@ -62,8 +63,12 @@ void RunInFrame(const TServiceEnv& env, const TServiceDef& service, const TOpera
     if (op.session_check) {
       header = TSESBODM::ReadSessionHeader(call.SessionCookie());
       usr = header.Value("USR");
-      // No session has an empty identifier: refused before a connection is lent.
-      if (header.Value("SID").empty()) throw ESessionSecurityException(Msg(msg::ecSessionRelogin));
+      // No session has an empty identifier: refused before a connection is lent, and
+      // without an exception, as a client that lost its session may keep calling.
+      if (header.Value("SID").empty()) {
+        call.Refuse(std::make_unique<ESessionSecurityException>(Msg(msg::ecSessionRelogin)));
+        return;
+      }
     }
     auto session = TBODM::CreateFromPool<TSESBODM>(*env.pool, env.session_timeout_minutes);
     TOperationScope scope(call, *session, service);

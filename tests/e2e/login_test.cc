@@ -298,6 +298,8 @@ TEST_P(LoginTest, CallsWithoutAValidSessionAreRefusedFirst) {
     const TSoapReply r = Branch(c.op, c.params, c.cookie);
     EXPECT_EQ(r.fault_string, "Potrebna je ponovna prijava !");
     EXPECT_EQ(r.detail_class, "ESessionSecurityException");
+    EXPECT_EQ(r.fault_code, "SOAP-ENV:");
+    EXPECT_EQ(r.status, 500);
   }
   // The notice needs no session.
   EXPECT_FALSE(Branch("GetObvestilo", {{"ASif", "1"}}).fault);
