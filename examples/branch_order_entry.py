@@ -54,6 +54,33 @@ def sections(response):
         rest = rest[body_end + len(end_marker) :]
 
 
+def enter_buy_order(service, header, package, security, lots, price, account=None):
+    """Opens the entry screen of a new buy order of `security` in `package` and saves it for
+    `lots` lots at the limit `price`, paid from the package's money account `account` when
+    one is given. Returns the order, the screen's mode, its section names and the save's
+    answer."""
+    screen = service.GetTransaction(
+        packet({"IdNetPaket": package, "Transakcija": "N", "SfVp": security}), "",
+        _soapheaders=header)
+    names = [name for name, _ in sections(screen["AXMLMPDPRESPONSE"])]
+    (response,) = rows(dict(sections(screen["AXMLMPDPRESPONSE"]))["RESPONSE"])
+    order = response["IdNetNrc"]
+    fields = {"IdNetNrc": order, "TRANSAKCIJA": "N", "SF": "SAVE", "SfVP": security,
+              "Lot": lots, "SfNrcTcj": "L", "GlvTcj": price, "SfNrcTrm": "D", "SfNrcPgj": "A"}
+    if account:
+        fields["IdNetRcn"] = account
+    saved = service.SaveTransaction(packet(fields), _soapheaders=header)
+    return order, screen["return"], names, saved
+
+
+def stored_order(service, header, order):
+    """The order as the server holds it (the NETNRC row of GetTransactionRealization)."""
+    realization = service.GetTransactionRealization(
+        packet({"IDNETNRC": order}), "", _soapheaders=header)
+    (stored,) = rows(dict(sections(realization["AXMLMPDPRESPONSE"]))["NETNRC"])
+    return stored
+
+
 def run(base, user="ana", password="Ana2026!", say=print):
     """Runs the whole entry; returns what a test checks: the package, the order, the mode
     the screen opened in, the sections it sent, and the order read back after sending."""
@@ -80,34 +107,21 @@ def run(base, user="ana", password="Ana2026!", say=print):
     say("The package may buy %d securities; taking %s (%s)" % (
         len(stocks), security["Krt"], security["SfVp"]))
 
-    screen = service.GetTransaction(
-        packet({"IdNetPaket": package, "Transakcija": "N", "SfVp": security["SfVp"]}), "",
-        _soapheaders=header)
-    names = [name for name, _ in sections(screen["AXMLMPDPRESPONSE"])]
-    (response,) = rows(dict(sections(screen["AXMLMPDPRESPONSE"]))["RESPONSE"])
-    order = response["IdNetNrc"]
-    say("Entry screen in mode %s, new order %s; sections %s" % (
-        screen["return"], order, ", ".join(names)))
-
-    saved = service.SaveTransaction(
-        packet({"IdNetNrc": order, "TRANSAKCIJA": "N", "SF": "SAVE", "SfVP": security["SfVp"],
-                "Lot": "10", "SfNrcTcj": "L", "GlvTcj": "12,50", "SfNrcTrm": "D",
-                "SfNrcPgj": "A"}),
-        _soapheaders=header)
+    order, mode, names, saved = enter_buy_order(
+        service, header, package, security["SfVp"], "10", "12,50")
+    say("Entry screen in mode %s, new order %s; sections %s" % (mode, order, ", ".join(names)))
     say("Saved order %s: %s" % (order, saved))
 
     service.ChangeOrderStatus("SEND", packet({"IdNetPaket": package}), _soapheaders=header)
     say("Sent package %s to headquarters" % package)
 
-    realization = service.GetTransactionRealization(
-        packet({"IDNETNRC": order}), "", _soapheaders=header)
-    (stored,) = rows(dict(sections(realization["AXMLMPDPRESPONSE"]))["NETNRC"])
+    stored = stored_order(service, header, order)
     say("Order %s now: kind %s, status %s, %s lots at %s" % (
         order, stored.get("Transakcija"), stored.get("Status"), stored.get("Lot"),
         stored.get("GlvTcj")))
 
     service.Logout(_soapheaders=header)
-    return {"package": package, "order": order, "mode": screen["return"],
+    return {"package": package, "order": order, "mode": mode,
             "sections": names, "stored": stored, "saved": saved}
 
 

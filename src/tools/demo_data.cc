@@ -21,9 +21,12 @@
 namespace zoras {
 namespace {
 
-constexpr std::array<TDemoUser, 3> kUsers = {{
+constexpr std::array<TDemoUser, 4> kUsers = {{
     {"ana", "Ana2026!", "branch clerk, Poslovalnica Ljubljana (branch service)"},
     {"centrala", "Centrala1", "headquarters, group \"Zaledna pisarna\" (headquarters service)"},
+    {"zaledje", "Zaledje1",
+     "headquarters, group \"Zaledna pisarna\" (headquarters service); a second reviewer, who "
+     "browses what centrala holds"},
     {"novak", "novak",
      "branch clerk, Poslovalnica Maribor (branch service); the first login demands a new "
      "password"},
@@ -37,25 +40,31 @@ TValue Day(int year, int month, int day) {
   return TValue::Date(TDateTime::Encode(year, month, day));
 }
 
-// A natural person ("F") or, with an empty first name, a firm ("P").
+// A person of kind `sf_sos`: natural ("F", with a first name and a birthday), a firm ("P")
+// or a bank ("B").
 struct TPerson {
   int sf_osb;
-  std::string_view ime, nzv, nsl, pst, mst, tel, fax, email;
-  int born_year, born_month, born_day;  // 0 for a firm
+  std::string_view sf_sos, ime, nzv, nsl, pst, mst, tel, fax, email;
+  int born_year, born_month, born_day;  // 0 for a firm or bank
 };
 
-// The branches' own records first, then the clerks.
-constexpr std::array<TPerson, 5> kPersons = {{
-    {1, "", "Vrednostnice d.d., Poslovalnica Ljubljana", "Slovenska cesta 56", "1000", "Ljubljana",
-     "01 300 41 00", "01 300 41 99", "ljubljana@vrednostnice.si", 0, 0, 0},
-    {2, "", "Vrednostnice d.d., Poslovalnica Maribor", "Partizanska cesta 12", "2000", "Maribor",
-     "02 229 31 00", "02 229 31 99", "maribor@vrednostnice.si", 0, 0, 0},
-    {3, "Ana", "Kovač", "Celovška cesta 112", "1000", "Ljubljana", "041 512 334", "",
+// The branches' own records first, then the users, then the bank the clerks choose for a
+// client's money account.
+constexpr std::array<TPerson, 7> kPersons = {{
+    {1, "P", "", "Vrednostnice d.d., Poslovalnica Ljubljana", "Slovenska cesta 56", "1000",
+     "Ljubljana", "01 300 41 00", "01 300 41 99", "ljubljana@vrednostnice.si", 0, 0, 0},
+    {2, "P", "", "Vrednostnice d.d., Poslovalnica Maribor", "Partizanska cesta 12", "2000",
+     "Maribor", "02 229 31 00", "02 229 31 99", "maribor@vrednostnice.si", 0, 0, 0},
+    {3, "F", "Ana", "Kovač", "Celovška cesta 112", "1000", "Ljubljana", "041 512 334", "",
      "ana.kovac@vrednostnice.si", 1988, 4, 12},
-    {4, "Marko", "Horvat", "Trubarjeva ulica 7", "1000", "Ljubljana", "031 208 775", "",
+    {4, "F", "Marko", "Horvat", "Trubarjeva ulica 7", "1000", "Ljubljana", "031 208 775", "",
      "marko.horvat@vrednostnice.si", 1979, 9, 3},
-    {5, "Janez", "Novak", "Gosposka ulica 21", "2000", "Maribor", "040 663 190", "",
+    {5, "F", "Janez", "Novak", "Gosposka ulica 21", "2000", "Maribor", "040 663 190", "",
      "janez.novak@vrednostnice.si", 1992, 1, 27},
+    {6, "F", "Maja", "Zorman", "Poljanska cesta 18", "1000", "Ljubljana", "041 377 502", "",
+     "maja.zorman@vrednostnice.si", 1985, 11, 8},
+    {7, "B", "", "Ljubljanska hranilna banka d.d.", "Čopova ulica 3", "1000", "Ljubljana",
+     "01 476 20 00", "01 476 20 99", "info@lhb.si", 0, 0, 0},
 }};
 
 void InsertSettings(TDbConnection& db) {
@@ -86,17 +95,10 @@ void InsertSettings(TDbConnection& db) {
 void InsertBranches(TDbConnection& db) {
   for (const TPerson& p : kPersons) {
     const bool firm = p.ime.empty();
-    TRow row = {{"SfOsb", Int(p.sf_osb)},
-                {"SfDrz", Text("S")},
-                {"Nzv", Text(p.nzv)},
-                {"Nsl", Text(p.nsl)},
-                {"Pst", Text(p.pst)},
-                {"Mst", Text(p.mst)},
-                {"SfSos", Text(firm ? "P" : "F")},
-                {"Tel", Text(p.tel)},
-                {"EMail", Text(p.email)},
-                {"SfDrzNsl", Text("S")},
-                {"Akt", Text("D")}};
+    TRow row = {{"SfOsb", Int(p.sf_osb)},  {"SfDrz", Text("S")}, {"Nzv", Text(p.nzv)},
+                {"Nsl", Text(p.nsl)},      {"Pst", Text(p.pst)}, {"Mst", Text(p.mst)},
+                {"SfSos", Text(p.sf_sos)}, {"Tel", Text(p.tel)}, {"EMail", Text(p.email)},
+                {"SfDrzNsl", Text("S")},   {"Akt", Text("D")}};
     if (!firm) {
       row.emplace_back("Ime", Text(p.ime));
       row.emplace_back("Roj", Day(p.born_year, p.born_month, p.born_day));
@@ -136,7 +138,8 @@ void InsertRights(TDbConnection& db) {
   InsertDemoRow(db, "GRP", {{"IdGrp", Int(1)}, {"Nzv", Text("Zaledna pisarna")}});
   for (const char* code : {"061", "062"})
     InsertDemoRow(db, "GRPRGT", {{"IdGrp", Int(1)}, {"SfRgt", Text(code)}});
-  InsertDemoRow(db, "GRPUSR", {{"IdGrp", Int(1)}, {"Usr", Text("centrala")}});
+  for (const char* user : {"centrala", "zaledje"})
+    InsertDemoRow(db, "GRPUSR", {{"IdGrp", Int(1)}, {"Usr", Text(user)}});
 
   int id_rgt = 0;
   for (const char* user : {"ana", "novak"}) {
@@ -155,7 +158,8 @@ void InsertUsers(TDbConnection& db, TDateTime today) {
   const TAccount accounts[] = {
       {kUsers[0], 1, 3, ""},
       {kUsers[1], 1, 4, ""},
-      {kUsers[2], 2, 5, "BU"},
+      {kUsers[2], 1, 6, ""},
+      {kUsers[3], 2, 5, "BU"},
   };
   for (const TAccount& a : accounts) {
     std::string gsl;

@@ -1,8 +1,9 @@
 // The small data set `zorasctl demo` puts into a new database, so that a freshly built
 // server can be logged in to at once: the installation settings, the euro changeover,
-// two branches with their persons, the login rights of both services and three users
-// (a branch clerk, a headquarters user who holds his right through a group, and a clerk
-// who still has to choose his first password), and the reference data of
+// two branches with their persons, a bank for the clients' money accounts, the login
+// rights of both services and four users (a branch clerk, two headquarters users who hold
+// their right through a group, so that one can hold a package while the other browses it,
+// and a clerk who still has to choose his first password), and the reference data of
 // tools/demo_market_data.h.
 #pragma once
 

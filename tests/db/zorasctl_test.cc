@@ -314,7 +314,7 @@ TEST_F(ZorasctlTest, DemoPreparesAFolderTheServerRunsIn) {
 
   // Each user: stored password, state, unit and person, and the rights held directly or
   // through a group. Only the login rights matter to the server: 063 for the branch
-  // service, 061 for headquarters; centrala holds 061 through the group alone.
+  // service, 061 for headquarters; centrala and zaledje hold 061 through the group alone.
   struct UserCase {
     std::string user, password;
     int64_t sf_org;
@@ -323,10 +323,11 @@ TEST_F(ZorasctlTest, DemoPreparesAFolderTheServerRunsIn) {
   const std::vector<UserCase> users = {
       {"ana", "Ana2026!", 1, "063,064", "063,064"},
       {"centrala", "Centrala1", 1, "", "061,062"},
+      {"zaledje", "Zaledje1", 1, "", "061,062"},
       {"novak", "novak", 2, "063,064", "063,064"},
   };
   EXPECT_EQ(Rows(*db, "SELECT Usr FROM USR ORDER BY Usr"),
-            (std::vector<std::string>{"ana", "centrala", "novak"}));
+            (std::vector<std::string>{"ana", "centrala", "novak", "zaledje"}));
   for (const UserCase& c : users) {
     SCOPED_TRACE(c.user);
     const TSqlParams user{{"USR", TValue::Text(c.user)}};
@@ -363,7 +364,10 @@ TEST_F(ZorasctlTest, DemoPreparesAFolderTheServerRunsIn) {
     EXPECT_NE(r.out.find(" " + c.password + " "), std::string::npos) << r.out;
   }
   EXPECT_EQ(Rows(*db, "SELECT G.Nzv FROM GRP G JOIN GRPUSR M ON M.IdGrp = G.IdGrp"),
-            std::vector<std::string>{"Zaledna pisarna"});
+            (std::vector<std::string>{"Zaledna pisarna", "Zaledna pisarna"}));
+  // A clerk adding a client's money account chooses its bank among these.
+  EXPECT_EQ(Rows(*db, "SELECT Nzv FROM OSB WHERE SfSos = 'B' AND Akt = 'D' AND SfDrz = 'S'"),
+            std::vector<std::string>{"Ljubljanska hranilna banka d.d."});
   // The login failure message names the right by these texts.
   EXPECT_EQ(Rows(*db, "SELECT NZV FROM SFRGT WHERE SFRGT IN ('061', '063') ORDER BY SFRGT"),
             (std::vector<std::string>{"Prijava v centralo", "Prijava v poslovalnico"}));
@@ -428,7 +432,7 @@ TEST_F(ZorasctlTest, DemoHoldsReferenceDataTheSameEachTime) {
   const std::vector<CountCase> counts = {
       {"SIF", 49},          {"BNT", 3},  {"BRK", 3},  {"VLT", 6},     {"DRZ", 7},
       {"Sektorizacija", 6}, {"FIN", 4},  {"FIS", 3},  {"TRG", 6},     {"SFVP", 40},
-      {"SFVPSKL", 6},       {"KTC", 44}, {"OSB", 75}, {"KATOSB", 50},
+      {"SFVPSKL", 6},       {"KTC", 44}, {"OSB", 77}, {"KATOSB", 50},
   };
   for (const CountCase& c : counts) {
     SCOPED_TRACE(c.table);
@@ -528,7 +532,7 @@ TEST_F(ZorasctlTest, DemoKeepsExistingBootFileAndLogin) {
   const TDatabaseTarget target{"", TDriverKind::kSQLite, (home_ / "zoras.db").string()};
   EXPECT_EQ(
       OpenDatabase(target, {})->Query("SELECT COUNT(*) AS N FROM USR").FieldByName("N").AsInteger(),
-      3);
+      4);
 }
 
 // A schema of the PostgreSQL test database of the test's own (PGOPTIONS sets the search
