@@ -11,7 +11,8 @@ opens this one, which holds it for her; a second reviewer, zaledje, may only bro
 centrala opens each order, accepts the account opening (the contract is created and the
 package's money account and authorised person pass to it), accepts the buy order,
 refuses the other one, confirms the pledge, prints the contract and releases the
-package. The clerk then sees the decisions, the contract and the package's history.
+package. The clerk then sees the decisions, the contract with the pledge registered on
+it, and the package's history.
 
 Each run takes a new client from the register, so the script runs again and again
 against the same server. It prints one line a step. Needs zeep (Debian: python3-zeep).
@@ -35,6 +36,8 @@ NEW_CLIENT_SQL = (
     "SELECT 1 FROM OSB O JOIN POG P ON P.SfOsb = O.SfOsb "
     "WHERE O.KrtBnk = CAST(K.KOMITENT_ID AS VARCHAR(20)))")
 REFUSAL_NOTE = "Ni kritja na računu"
+# The registered third rights of a contract.
+CONTRACT_RIGHTS_SQL = "SELECT IDPT FROM PT WHERE IDPOG = %d ORDER BY IDPT"
 
 
 def login(base, interface, user, password):
@@ -169,6 +172,7 @@ def enter_package(base, say):
         branch, header, package, security["SfVp"], "5000", "12,50", account)
     say("Buy order %s: 5000 lots of %s at 12,50" % (entered["large"], security["Krt"]))
     entered["pledge"] = add_pledge(branch, header, package, client, security, say)
+    entered["pledged"] = security["SfVp"]
 
     branch.ChangeOrderStatus("SEND", packet({"IdNetPaket": package}), _soapheaders=header)
     say("Package %s sent to headquarters" % package)
@@ -253,6 +257,25 @@ def review(base, entered, say):
     return seen
 
 
+def pledge_on_contract(branch, header, entered, contract):
+    """The registered rights of the contract, each its detail with its "securities"
+    (GetThirdRight "PT" and "PT_VP"), and the pledge's entry as the form shows it."""
+    def form(command, entry="", **fields):
+        fields.update({"IdNetPaket": entered["package"], "IdPog": contract,
+                       "SfOSb": entered["client"], "SF": command, "IDNETPT": entry})
+        return packets(branch.GetThirdRight(packet(fields), "", _soapheaders=header))
+
+    query = packet({"SQL": CONTRACT_RIGHTS_SQL % int(contract)})
+    found = rows(packets(branch.GetSQL(query, "", _soapheaders=header))["SQLRESULT"])
+    rights = []
+    for key in (field(r, "IDPT") for r in found):
+        right = row(form("PT", IDPT=key)["THIRDRIGHTDETAIL"])
+        right["securities"] = rows(form("PT_VP", IDPT=key)["PTVP_list"])
+        rights.append(right)
+    entry = row(form("", entered["pledge"])["THIRDRIGHTDETAIL"])
+    return rights, entry
+
+
 def clerk_sees(base, entered, contract, say):
     """The branch's view of the decided package."""
     branch, header = login(base, BRANCH, "ana", "Ana2026!")
@@ -278,6 +301,14 @@ def clerk_sees(base, entered, contract, say):
     say("Contract %s: money account %s, authorised persons %s" % (
         contract, ", ".join(a.get("SfRcn") or "" for a in seen["accounts"]),
         ", ".join(p["SfOsb"] for p in seen["persons"])))
+
+    seen["rights"], seen["pledge_entry"] = pledge_on_contract(branch, header, entered, contract)
+    say("Contract %s now holds pledge %s as %s; the entry names contract %s" % (
+        contract, entered["pledge"], ", ".join(
+            "registered right %s (%s)" % (right["IDPT"], ", ".join(
+                "%s lots of %s" % (vp["Lot"], vp["SFVPLkp"]) for vp in right["securities"]))
+            for right in seen["rights"]) or "no registered right",
+        seen["pledge_entry"].get("IDPOG")))
 
     revision = branch.GetRevision(package, "", _soapheaders=header)
     seen["history"] = rows(packets(revision["AXMLMPDPRESPONSE"]).get("REVISION", ""))

@@ -174,13 +174,17 @@ class TTHIRDRIGHT : public TBODM {
 
   // Carries accepted entry `id_net_pt` into the register: a new right becomes a PT row
   // with copies of the entry's securities and persons (the entry then names it in IDPT);
-  // a deletion request marks its right deleted on the entry's DANIZBRISA. Runs in the
-  // caller's transaction, the entry (and the right it deletes) locked until it ends.
-  // Throws EZoras "tblNETPT: rows can be locked only in a transaction" outside one,
-  // "INTERNAL ERROR !" when the entry or the right to delete does not exist, "Vpis
-  // tretje pravice %s je že prenesen v register." for an entry carried before, "Pravica
-  // %s je v registru že izbrisana." for a right deleted before, and the sequences',
-  // database's and trail's errors.
+  // a deletion request marks its right deleted on the entry's DANIZBRISA. A new right of
+  // an entry on a contract still to be opened (IDPOG -1) goes to its package's contract,
+  // with the package's SfDjv when the entry has none, and the entry is changed to name
+  // that contract too. Runs in the caller's transaction, the entry (and the right it
+  // deletes) locked until it ends. Throws EZoras "tblNETPT: rows can be locked only in a
+  // transaction" outside one, "INTERNAL ERROR !" when the entry, its package or the
+  // right to delete does not exist, "Otvoritev trg. računa ni realizirana !" while the
+  // package's contract is not opened, "Vpis tretje pravice %s je že prenesen v
+  // register." for an entry carried before, "Pravica %s je v registru že izbrisana." for
+  // a right deleted before (each of these before anything is written), and the
+  // sequences', database's and trail's errors.
   void TransferNetPt(int64_t id_net_pt);
   // The packet of registered right `id_pt` with the names of its codes and contracts (no
   // row when there is none). Throws the database's error.
@@ -218,6 +222,15 @@ class TTHIRDRIGHT : public TBODM {
   void CopyChildren(TFilter& children, TFilter& target, std::string_view key_column,
                     std::initializer_list<std::string_view> columns, int64_t id_net_pt,
                     int64_t id_pt);
+  // A package's contract (IdPog) and activity (SfDjv).
+  struct TOpenedContract {
+    int64_t id = 0;
+    std::string activity;
+  };
+  // The opened contract of package `id_net_paket`. Throws EZoras "INTERNAL ERROR !" for a
+  // package that does not exist and "Otvoritev trg. računa ni realizirana !" while its
+  // contract is not opened (IdPog -1, 0 or null), and the database's error.
+  TOpenedContract OpenedContract(const TValue& id_net_paket);
   // Deletes every row that `table` finds by `key`.
   static void DeleteFound(TFilter& table, const std::vector<TValue>& key);
   // The next value of the sequence of `table`.`column`.

@@ -27,6 +27,10 @@ constexpr std::string_view kRoleSharesSql =
     "SELECT Sum(Delez) AS Delez FROM NETPTUPRDNS\n"
     "WHERE IDNETPT = :IDNETPT";
 constexpr std::string_view kPersonListSql = "SELECT U.NZV, U.NSL, U.MTS, U.RCN, U.DELEZ";
+// The contract and activity of an entry's package.
+constexpr std::string_view kPaketContractSql =
+    "SELECT IdPog, SfDjv FROM NETPAKET\n"
+    "WHERE IdNetPaket = :IDNETPAKET";
 constexpr std::string_view kPtSql =
     "SELECT R.*, S.NZV AS SFPTLkp, P.NZV AS PogNzv, P.KRTKDD AS PogKrtKDDLkp,\n"
     "  PD.NZV AS DepoLkp, PM.NZV AS ClanKDDLkp, SD.NZV AS StoritevLkp,\n"
@@ -108,6 +112,9 @@ constexpr std::string_view kRequestTexts[] = {"SFDJV", "SFPRTEM", "PREDDOSP", "T
 constexpr std::string_view kRequestNumbers[] = {
     "SFPT", "SFSTO", "IDPOG", "IDPOGDPT", "IDPOGTRP", "VRD", "GLAVNICA", "GLVTCJODK", "OBRESTI"};
 constexpr std::string_view kDeletion = "D";
+// The IDPOG of an entry, and the IdPog of its package, while the package's contract is
+// still to be opened.
+constexpr int64_t kNewContract = -1;
 constexpr std::string_view kEntered = "V";
 // A share sum may carry binary rounding (33.3 + 33.3 + 33.4); within this it is 100.
 constexpr double kShareTolerance = 1e-9;
@@ -256,6 +263,24 @@ void TTHIRDRIGHT::CopyChildren(TFilter& children, TFilter& target, std::string_v
   }
 }
 
+TTHIRDRIGHT::TOpenedContract TTHIRDRIGHT::OpenedContract(const TValue& id_net_paket) {
+  if (id_net_paket.IsNull()) throw EZoras(Msg(msg::ecInternalError));
+  qList.SQL().SetText(kPaketContractSql);
+  qList.ParamByName("IDNETPAKET").AsValue(id_net_paket);
+  qList.Open();
+  if (qList.IsEmpty()) {
+    qList.Close();
+    throw EZoras(Msg(msg::ecInternalError));
+  }
+  qList.First();
+  const TFieldView id_pog = qList.FieldByName("IdPog");
+  TOpenedContract opened{id_pog.IsNull() ? 0 : id_pog.AsInteger(),
+                         FieldText(qList.DataSet(), "SfDjv")};
+  qList.Close();
+  if (opened.id <= 0) throw EZoras(Msg(msg::ecWarningOtvTrg));
+  return opened;
+}
+
 void TTHIRDRIGHT::TransferNetPt(int64_t id_net_pt) {
   // The entry (and the right it deletes) stay locked until the caller's transaction ends,
   // so two acceptances of one entry cannot both see it untransferred.
@@ -290,6 +315,22 @@ void TTHIRDRIGHT::TransferNetPt(int64_t id_net_pt) {
   if (!right.IsNull()) {
     throw EZoras(Msg(msg::ecPtZePrenesen, {std::to_string(id_net_pt)}));
   }
+  // An entry of a package that opens a new contract is made before the contract exists:
+  // the right goes to the contract the package's account opening created, never to none,
+  // and the package's activity fills an entry's empty one. Checked before anything is
+  // written, so a refusal leaves the entry to be accepted after the opening.
+  const TFieldView contract = entry.FieldByName("IDPOG");
+  std::optional<TOpenedContract> opened;
+  if (!contract.IsNull() && contract.AsInteger() == kNewContract) {
+    opened = OpenedContract(entry.FieldByName("IDNETPAKET").Value());
+    if (!FieldText(entry, "SFDJV").empty()) opened->activity.clear();  // the entry's stays
+  }
+  const auto name_contract = [&opened](TMemTable& row) {
+    if (!opened) return;
+    row.FieldByName("IDPOG").SetInteger(opened->id);
+    if (!opened->activity.empty()) row.FieldByName("SFDJV").SetString(opened->activity);
+  };
+
   const int64_t id_pt = NextKey("PT", "IDPT");
   tblPT.Insert();
   try {
@@ -298,6 +339,7 @@ void TTHIRDRIGHT::TransferNetPt(int64_t id_net_pt) {
     for (std::string_view column : kCarriedColumns) {
       row.FieldByName(column).SetValue(entry.FieldByName(column).Value());
     }
+    name_contract(row);
     row.FieldByName("DANKNZ").SetValue(TValue::Date(Today()));
     tblPT.Post();
   } catch (...) {
@@ -313,6 +355,7 @@ void TTHIRDRIGHT::TransferNetPt(int64_t id_net_pt) {
   tblNETPT.Edit();
   try {
     tblNETPT.FieldByName("IDPT").SetInteger(id_pt);
+    name_contract(tblNETPT.DataSet());
     tblNETPT.Post();
   } catch (...) {
     tblNETPT.Cancel();

@@ -44,6 +44,10 @@ class ZeepOrderEntryTest(DemoServerTest):
                 self.check_branch_entry(entered)
                 contract = self.check_review(entered, result["reviewed"])
                 self.check_clerks_view(entered, contract, result["seen"])
+                right = result["seen"]["rights"][0]["IDPT"]
+                self.assertIn("Contract %s now holds pledge %s as registered right %s (10 lots "
+                              "of " % (contract["IdPog"], entered["pledge"], right),
+                              "\n".join(told))
         self.assertEqual(len({k[0] for k in keys}), 2, keys)
         self.assertEqual(len({k[1] for k in keys}), 2, keys)
 
@@ -101,6 +105,14 @@ class ZeepOrderEntryTest(DemoServerTest):
                          headquarters_review.REFUSAL_NOTE)
         self.assertEqual([(p["IDNETPT"], p["STATUS"]) for p in seen["pledges"]],
                          [(entered["pledge"], "R")])
+        # The pledge was entered before the contract existed (on contract -1); accepted
+        # after the opening, its registered right and its entry both name the contract.
+        rights = seen["rights"]
+        self.assertEqual([(r.get("IDPOG"), r.get("SFPT"), r.get("SFDJV")) for r in rights],
+                         [(contract["IdPog"], "1", "N")])
+        self.assertEqual([(vp.get("SFVP"), vp.get("Lot")) for vp in rights[0]["securities"]],
+                         [(entered["pledged"], "10")])
+        self.assertEqual(seen["pledge_entry"].get("IDPOG"), contract["IdPog"])
         self.assertEqual([a.get("SfRcn") for a in seen["accounts"]], [contract["SfRcn"]])
         self.assertEqual([(p["SfOsb"], p["IdPog"]) for p in seen["persons"]],
                          [(entered["person"], contract["IdPog"])])

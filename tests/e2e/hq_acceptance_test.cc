@@ -281,6 +281,47 @@ TEST_P(HqAcceptanceTest, DecidedOrdersAndEntriesAreNotDecidedAgain) {
   EXPECT_EQ(Value("SELECT COUNT(*) FROM POG WHERE SfOsb = 8"), "1");
 }
 
+// The branch enters a pledge of a package that opens a contract on no contract yet
+// (IDPOG -1, no activity). Headquarters may register it only once the account opening
+// has created the contract, and then on that contract: a pledge registered before would
+// belong to no contract.
+TEST_P(HqAcceptanceTest, PledgeOfAnOpeningPackageIsRegisteredOnTheNewContractOnly) {
+  db_->Run(
+      "INSERT INTO NETPT (IDNETPT, SFDJV, IDPOG, DAN, DANKNZ, SFPT, NACINOBRACUNASTO, IZBRIS, "
+      "IDNETPAKET, STATUS, VRD) VALUES "
+      "(62, '', -1, '2026-06-15', '2026-06-15', 1, 'N', 'N', 10, 'V', 3000);\n"
+      "INSERT INTO NETPTVP (IDNETPTVP, IDNETPT, IDNETPAKET, SFVP, LOT) VALUES "
+      "(1, 62, 10, 12, 8);\n");
+  const std::string hq = Centrala();
+  const auto entry = [&] {
+    return Value("SELECT STATUS FROM NETPT WHERE IDNETPT = 62") + "/" +
+           Value("SELECT IDPOG FROM NETPT WHERE IDNETPT = 62") + "/" +
+           Value("SELECT SFDJV FROM NETPT WHERE IDNETPT = 62") + "/" +
+           Value("SELECT IDPT FROM NETPT WHERE IDNETPT = 62");
+  };
+
+  // Before the opening the acceptance is refused whole: the entry stays entered.
+  const TSoapReply early = Decide(hq, "ACCEPT", {{"IdNetPaket", "10"}, {"IdNetPT", "62"}});
+  EXPECT_EQ(early.fault_string, Msg(msg::ecWarningOtvTrg));
+  EXPECT_EQ(entry(), "V/-1//");
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM PT"), "0");
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM PTVP"), "0");
+
+  ASSERT_FALSE(AcceptOpening(hq).fault);
+  const std::string pog = NewContract();
+  ASSERT_FALSE(pog.empty());
+  const TSoapReply accepted = Decide(hq, "ACCEPT", {{"IdNetPaket", "10"}, {"IdNetPT", "62"}});
+  ASSERT_FALSE(accepted.fault) << accepted.fault_string;
+  const std::string pt = Value("SELECT IDPT FROM NETPT WHERE IDNETPT = 62");
+  EXPECT_EQ(entry(), "R/" + pog + "/N/" + pt);
+  EXPECT_EQ(Value("SELECT IDPOG FROM PT WHERE IDPT = " + pt) + "/" +
+                Value("SELECT SFDJV FROM PT WHERE IDPT = " + pt) + "/" +
+                Value("SELECT VRD FROM PT WHERE IDPT = " + pt),
+            pog + "/N/3000");
+  EXPECT_EQ(Value("SELECT SFVP FROM PTVP WHERE IDPT = " + pt), "12");
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM PT WHERE IDPOG = -1"), "0");
+}
+
 // A connection that, while `slow` is set, pauses after every read of an order: two
 // calls deciding the same order then both stand between reading it and writing.
 class TSlowOrderReads : public TProbeConnection {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
+#include "base/messages.h"
 #include "db/transaction.h"
 #include "orders/orders_fixture.h"
 #include "support/golden.h"
@@ -610,6 +612,69 @@ TEST_P(ThirdRightTest, TransferFailingLateLeavesNothingOfTheRight) {
   EXPECT_EQ(Count("PTUPRDNS"), 1);
   EXPECT_EQ(Count("PTVP"), 2);
   EXPECT_NE(Entry(1, {"IDPT"}), "<null>");
+}
+
+// A package that opens a new contract has no contract while the branch enters its
+// pledges: they are saved on contract -1, with no activity. Such an entry is registered on
+// the contract the account opening gave the package, and names that contract itself
+// afterwards; before the opening it is refused with nothing written, not even a key drawn.
+TEST_P(ThirdRightTest, EntryOfAPackageOpeningAContractIsRegisteredOnlyOnItsNewContract) {
+  struct TCase {
+    const char* name;
+    std::string paket_contract;  // NETPAKET.IdPog, an SQL literal; the package's SfDjv is N
+    std::string entry_activity;
+    std::string refusal;
+    std::string registered;  // IDPOG/SFDJV of the right and then of the entry
+  } cases[] = {
+      {"opening not accepted yet", "-1", "", Msg(msg::ecWarningOtvTrg), ""},
+      {"package without a contract", "NULL", "", Msg(msg::ecWarningOtvTrg), ""},
+      {"package on contract 0", "0", "", Msg(msg::ecWarningOtvTrg), ""},
+      {"opening accepted", "3", "", "", "3/N"},
+      {"entry with an activity of its own", "3", "A", "", "3/A"},
+  };
+  const std::vector<std::string> register_tables = {"PT", "PTVP", "PTUPR", "PTUPRDNS"};
+  int paket = 20;
+  int64_t registered = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++paket;
+    AddPaket(paket, "SfOsb, IdPog, SfDjv, Status", "7, " + c.paket_contract + ", 'N', 'O'");
+    TNetPtSave pledge = Pledge(paket);
+    pledge.contract = -1;
+    pledge.activity_kind = c.entry_activity;
+    const int64_t id = tr_->SaveNetPt(pledge, 0);
+    tr_->AddNetPtVp(id, 12, 100, paket, 40);
+    tr_->AddNetPtUpr(id, paket, false, {"", 100, "Koper", "Pristaniška 2", "Hranilnica", "SI57"});
+    tr_->AddNetPtUpr(id, paket, true, {"Z", 100, "Maribor", "Glavni trg 3", "Odvetnik", ""});
+    const std::string entry_before = Entry(id, {"IDPOG", "SFDJV", "IDPT", "STATUS"});
+    std::vector<int> counts;
+    for (const std::string& table : register_tables) counts.push_back(Count(table));
+
+    EXPECT_EQ(Refusal([&] { Transfer(id); }), c.refusal);
+    if (!c.refusal.empty()) {
+      for (size_t i = 0; i < register_tables.size(); ++i) {
+        EXPECT_EQ(Count(register_tables[i]), counts[i]) << register_tables[i];
+      }
+      EXPECT_EQ(Entry(id, {"IDPOG", "SFDJV", "IDPT", "STATUS"}), entry_before);
+      continue;
+    }
+    // Refused transfers drew no key of the register.
+    EXPECT_EQ(Entry(id, {"IDPT"}), std::to_string(++registered));
+    EXPECT_EQ(Row("PT", "IDPT", registered, {"IDPOG", "SFDJV"}), c.registered);
+    EXPECT_EQ(Entry(id, {"IDPOG", "SFDJV"}), c.registered);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM PTVP WHERE IDPT = " + std::to_string(registered)), "1");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM PTUPR WHERE IDPT = " + std::to_string(registered)), "1");
+    EXPECT_EQ(Trail().back(), "^ NETPT " + std::to_string(id));
+    EXPECT_NE(AsciiUpper(Value("SELECT Cnt FROM ACT WHERE IdAct = (SELECT MAX(IdAct) FROM ACT)"))
+                  .find("#|3#|IDPOG#|"),
+              std::string::npos);
+  }
+
+  // Once the account opening has given the first package its contract, its entry goes.
+  Run("UPDATE NETPAKET SET IdPog = 3 WHERE IdNetPaket = 21");
+  Transfer(1);
+  EXPECT_EQ(Entry(1, {"IDPOG", "SFDJV", "IDPT"}), "3/N/" + std::to_string(++registered));
+  EXPECT_EQ(Row("PT", "IDPT", registered, {"IDPOG", "SFDJV"}), "3/N");
 }
 
 TEST_P(ThirdRightTest, RequestPtDeletionCarriesTheRightsCodesAndZeroesItsEmptyNumbers) {
