@@ -21,14 +21,16 @@ constexpr std::string_view kFindSession = "SELECT * FROM SES WHERE SID = :SID";
 constexpr std::string_view kRenewSession =
     "UPDATE SES SET TID = :TID WHERE SID = :SID AND TID >= :EXPIRED AND SfApp = :SFAPP";
 // The session with what the call context needs of its user and the user's groups, in
-// one round trip: one row per group (IdGrp NULL when there is none), in the groups' order.
+// one round trip: one row per membership, in the groups' order (IdGrp NULL when there is
+// none, or for a membership of a group that no longer exists). Plain joins, each through
+// a key or index: a derived table of the memberships would be built from all of them.
 constexpr std::string_view kFindSessionUser =
     "SELECT S.SID, S.Usr, S.TID, S.SfApp, U.Usr AS UsrRow, U.SfOrg, U.LimSfDjv, "
-    "G.IdGrp, G.LimSfDjv AS GrpLimSfDjv "
+    "GR.IdGrp, GR.LimSfDjv AS GrpLimSfDjv "
     "FROM SES S LEFT JOIN USR U ON U.Usr = S.Usr "
-    "LEFT JOIN (SELECT GU.Usr, GU.IdGrp, GR.LimSfDjv FROM GRPUSR GU, GRP GR "
-    "WHERE GR.IdGrp = GU.IdGrp) G ON G.Usr = U.Usr "
-    "WHERE S.SID = :SID ORDER BY G.IdGrp";
+    "LEFT JOIN GRPUSR GU ON GU.Usr = U.Usr "
+    "LEFT JOIN GRP GR ON GR.IdGrp = GU.IdGrp "
+    "WHERE S.SID = :SID ORDER BY GR.IdGrp";
 constexpr std::string_view kDeleteSession = "DELETE FROM SES WHERE SID = :SID";
 constexpr std::string_view kUserSessions =
     "SELECT SID, TID FROM SES WHERE Usr = :USR ORDER BY Usr, SID";
