@@ -190,6 +190,14 @@ TWebResponse Overloaded() {
 // threads of their own within two ticks, as many as are waiting, as the worker pool gave
 // them; what a call costs the others of its loop is the first tick or two.
 constexpr auto kStallTick = std::chrono::milliseconds(1);
+// How long a loop that has just run a handler looks for the next one before it sleeps.
+// Falling asleep and being woken by the next request costs a thread some tens of
+// microseconds of kernel (and, on a virtual machine, hypervisor) time, more than a
+// request that needs no database; a client that sends its next call right after the
+// answer finds the loop awake. A loop looks only while its previous wait was shorter than
+// this, so a server with gaps between its requests never spins, and it yields the CPU on
+// each look to any thread that is ready to run.
+constexpr auto kSpin = std::chrono::microseconds(50);
 
 class TLoops {
  public:
@@ -264,6 +272,7 @@ class TLoops {
     std::atomic<int> seated{0};        // of them, inside a request that may block
     std::atomic<uint64_t> entries{0};  // blocking requests begun here, ever
     uint64_t seen_entries = 0;         // the watcher's, at its previous look
+    std::atomic<bool> spin{false};     // its previous wait was shorter than kSpin
   };
   static thread_local TLoop* tl_loop;
 
@@ -271,6 +280,22 @@ class TLoops {
     size_t n = 0;
     for (const auto& l : loops_) n += static_cast<size_t>(std::max(0, l->seated.load()));
     return n;
+  }
+
+  // Runs one handler of `loop`, waiting for one as long as it takes (see kSpin); false
+  // when the loop is stopped.
+  static bool RunOne(TLoop& loop) {
+    if (loop.spin.load(std::memory_order_relaxed)) {
+      const auto until = steady_clock::now() + kSpin;
+      do {
+        if (loop.ioc.poll_one() > 0) return true;
+        std::this_thread::yield();
+      } while (!loop.ioc.stopped() && steady_clock::now() < until);
+    }
+    const auto idle_from = steady_clock::now();
+    if (loop.ioc.run_one() == 0) return false;
+    loop.spin.store(steady_clock::now() - idle_from < kSpin, std::memory_order_relaxed);
+    return true;
   }
 
   void Serve(TLoop* loop) {
@@ -281,7 +306,7 @@ class TLoops {
     if (loop == nullptr) loop = WaitForLoop();
     while (loop != nullptr) {
       tl_loop = loop;
-      if (loop->ioc.run_one() == 0) break;  // stopped
+      if (!RunOne(*loop)) break;  // stopped
       if (loop->attached.load(std::memory_order_relaxed) -
                   loop->seated.load(std::memory_order_relaxed) >
               1 &&
