@@ -1019,9 +1019,8 @@ class TPostgresConnection : public TDbConnection {
   std::atomic<bool> cancelled_{false};
   Clock::time_point cancelled_at_;
 
-  bool suspect_ = false;
-  bool begin_pending_ = false;  // Begin() called, BEGIN not sent yet  // a command failed in a way
-                                // that may mean the session is gone
+  bool suspect_ = false;        // a command failed in a way that may mean the session is gone
+  bool begin_pending_ = false;  // Begin() called, BEGIN not sent yet
   std::unordered_map<std::string, TParsed> parsed_;
   std::unordered_map<Oid, std::string> table_names_;  // of PQftable's OIDs; "" when unknown
   size_t prepared_count_ = 0;

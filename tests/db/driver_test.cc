@@ -585,6 +585,58 @@ TEST(PostgresDriverTest, CommitOfAFailedTransactionReportsTheRollback) {
   EXPECT_EQ(conn->Query("SELECT COUNT(*) AS N FROM T").FieldByName("N").AsInteger(), 0);
 }
 
+// A rollback frees the transaction's locks for other connections, the connection serves
+// the next transaction, and the pool's look at it finds it alive; one whose connection
+// dies is found dead, and nothing runs on it outside a transaction.
+TEST(PostgresDriverTest, ARollbackFreesItsLocksAndTheConnectionServesOn) {
+  if (!PostgresTestConfigured()) GTEST_SKIP() << kNoPostgresMessage;
+  TScratchDatabase db(TDriverKind::kPostgreSQL);
+  auto conn = db.Open();
+  auto other = db.Open();
+  conn->ExecuteScript("CREATE TABLE T (A INTEGER PRIMARY KEY, B INTEGER);");
+  conn->Execute("INSERT INTO T (A, B) VALUES (1, 0)");
+
+  conn->Begin();
+  conn->Execute("UPDATE T SET B = 1 WHERE A = 1");
+  conn->Rollback();
+  EXPECT_FALSE(conn->InTransaction());
+  EXPECT_EQ(ErrorOf([&] { conn->Commit(); }), ErrorOf([&] { other->Commit(); }));
+  // The row is free for another connection.
+  other->ExecuteScript("SET lock_timeout = '5s';");
+  other->Begin();
+  EXPECT_EQ(other->Execute("UPDATE T SET B = 2 WHERE A = 1"), 1);
+  other->Commit();
+
+  EXPECT_TRUE(conn->IsAlive());
+  conn->Begin();
+  conn->Execute("INSERT INTO T (A, B) VALUES (2, 0)");
+  conn->Rollback();
+  EXPECT_TRUE(conn->IsAlive());
+  conn->Begin();
+  conn->Execute("INSERT INTO T (A, B) VALUES (3, 0)");
+  conn->Commit();
+  const TMemTable rows = conn->Query("SELECT A, B FROM T ORDER BY A");
+  ASSERT_EQ(rows.RecordCount(), 2u);
+  EXPECT_EQ(conn->Query("SELECT B FROM T WHERE A = 1").FieldByName("B").AsInteger(), 2);
+  EXPECT_EQ(conn->Query("SELECT COUNT(*) AS N FROM T WHERE A = 2").FieldByName("N").AsInteger(), 0);
+
+  // A connection that dies after its rollback: the pool's look finds it dead, and a
+  // command on it fails.
+  conn->Begin();
+  conn->Execute("UPDATE T SET B = 3 WHERE A = 1");
+  const int64_t pid = conn->Query("SELECT pg_backend_pid() AS PID").FieldByName("PID").AsInteger();
+  conn->Rollback();
+  other->Query("SELECT pg_terminate_backend(:P) AS DONE", {{"P", TValue::Integer(pid)}});
+  bool alive = true;
+  for (int i = 0; i < 100 && alive; ++i) {
+    alive = conn->IsAlive();
+    if (alive) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(alive);
+  EXPECT_NE(ErrorOf([&] { conn->Query("SELECT 1 AS ONE"); }), "(no error)");
+  EXPECT_EQ(other->Query("SELECT B FROM T WHERE A = 1").FieldByName("B").AsInteger(), 2);
+}
+
 TEST(PostgresDriverTest, RetypedPreparationKeepsTheTransaction) {
   if (!PostgresTestConfigured()) GTEST_SKIP() << kNoPostgresMessage;
   TScratchDatabase db(TDriverKind::kPostgreSQL);
