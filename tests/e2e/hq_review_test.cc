@@ -547,7 +547,9 @@ TEST_P(HqReviewTest, ConcurrentBulkConfirmationsDecideEachOrderOnce) {
       << replies[0].fault_string << " / " << replies[1].fault_string;
   // The later reviewer waits for the first order's lock, then finds it handed on.
   for (const TSoapReply& r : replies) {
-    if (r.fault) EXPECT_EQ(r.fault_string, Msg(msg::ecWarningNrcZeObdelano, {"401", "P"}));
+    if (r.fault) {
+      EXPECT_EQ(r.fault_string, Msg(msg::ecWarningNrcZeObdelano, {"401", "P"}));
+    }
   }
   EXPECT_EQ(Package40(), "P/P/R/P/P/O");
   EXPECT_EQ(Value("SELECT COUNT(*) FROM POS WHERE IdPog = 3 AND SfVp = 21"), "1");

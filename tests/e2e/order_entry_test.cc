@@ -279,7 +279,9 @@ TEST_P(OrderEntryTest, DeleteTransactionRemovesOnlyWhatItMay) {
         Call("DeleteTransaction",
              {{"AIdNetNrc", c.id}, {"OnlyByStat_0", c.only_new ? "true" : "false"}});
     EXPECT_FALSE(r.fault) << c.id << r.body;
-    if (c.order != 0) EXPECT_EQ(Order(c.order, {"COUNT(*)"}), c.removed ? "0" : "1") << c.id;
+    if (c.order != 0) {
+      EXPECT_EQ(Order(c.order, {"COUNT(*)"}), c.removed ? "0" : "1") << c.id;
+    }
   }
   // The package's summary follows its orders.
   EXPECT_EQ(Paket(50, {"SumNrc", "Opis"}), "0/");
@@ -429,7 +431,9 @@ TEST_P(OrderEntryTest, ChangeOrderStatusRefusals) {
     const TSoapReply r =
         Call("ChangeOrderStatus", {{"AStatus", c.status}, {"AXMLDPREQUEST", c.request}});
     EXPECT_TRUE(r.fault) << c.status << " " << c.request;
-    if (c.request != "<DATAPACKET") EXPECT_EQ(r.fault_string, c.message) << c.status << c.request;
+    if (c.request != "<DATAPACKET") {
+      EXPECT_EQ(r.fault_string, c.message) << c.status << c.request;
+    }
   }
   EXPECT_EQ(Snapshot(), before);
 }
@@ -478,7 +482,7 @@ TEST_P(OrderEntryTest, RealizationListsTheTradesOfATradedOrder) {
   ASSERT_EQ(packets.Count(), 1u);
   EXPECT_EQ(packets.Entries()[0].name, "NETNRC");
 
-  for (const std::string request : {Request({{"IDNETNRC", "999"}}), std::string()}) {
+  for (const std::string& request : {Request({{"IDNETNRC", "999"}}), std::string()}) {
     EXPECT_EQ(
         Call("GetTransactionRealization", {{"AXMLDPREQUEST", request}, {"AXMLMPDPRESPONSE", ""}})
             .fault_string,

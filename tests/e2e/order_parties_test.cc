@@ -220,7 +220,7 @@ TEST_P(OrderPartiesTest, AuthorisedPersonRefusalsLeaveNothingBehind) {
 TEST_P(OrderPartiesTest, DeleteOrderPooRemovesThePersonAndIgnoresAnUnknownKey) {
   ASSERT_FALSE(Poo("5", "5002").reply.fault);
   const std::string id = Value("SELECT IdNetPoo FROM NETPOO WHERE SfOsb = 15");
-  for (const std::string key : {std::string("999"), std::string("x"), id}) {
+  for (const std::string& key : {std::string("999"), std::string("x"), id}) {
     const TSoapReply r = Call("DeleteOrderPoo", {{"AIdNetPoo", key}});
     EXPECT_FALSE(r.fault) << key << r.fault_string;
   }
