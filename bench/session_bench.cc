@@ -1,8 +1,9 @@
 // The whole server under callers: Login + Logout pairs, and calls that pass the session
 // check and are then refused (ChangePassword with a confirmation that differs), by 1 and
 // by 16 concurrent clients, each on its own keep-alive connection. The server runs in
-// this process over loopback HTTP with a pool of MAXCON = 20, on SQLite and (when
-// ZORAS_TEST_PG is set) PostgreSQL.
+// this process over loopback HTTP with a pool of MAXCON = 20 and MINCON = 2 (a connection
+// for each of the server's two I/O loops: the pool opens more only for a request that has
+// waited a second), on SQLite and (when ZORAS_TEST_PG is set) PostgreSQL.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -46,7 +47,7 @@ struct TBenchServer {
         "INSERT INTO RGT (IdRgt, Usr, SfRgt) VALUES (1, 'bench', '063');\n");
     TPoolOptions pool;
     pool.max_connections = kMaxConnections;
-    pool.min_connections = 1;
+    pool.min_connections = 2;
     THttpServerOptions http;
     http.address = "127.0.0.1";
     const TBenchDatabase* source = &db;

@@ -53,18 +53,42 @@ size_t TPoolList::IndexOf(const TPoolItem* item) const {
 
 // ---- TPoolSemaphore, TPoolEvent
 
-TPoolSemaphore::TPoolSemaphore(int initial)
-    : sem_(std::max(initial, 0)), count_(std::max(initial, 0)) {}
+TPoolSemaphore::TPoolSemaphore(int initial) : count_(std::max(initial, 0)) {}
 
 bool TPoolSemaphore::TryAcquireFor(milliseconds timeout) {
-  if (!sem_.try_acquire_for(timeout)) return false;
-  count_.fetch_sub(1);
-  return true;
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (count_ > 0 && waiting_.empty()) {
+    --count_;
+    return true;
+  }
+  TWaiter waiter;
+  waiting_.push_back(&waiter);
+  if (waiter.cv.wait_for(lock, timeout, [&waiter] { return waiter.granted; })) return true;
+  // Not granted, so still queued: leave the queue.
+  waiting_.erase(std::find(waiting_.begin(), waiting_.end(), &waiter));
+  return false;
 }
 
 void TPoolSemaphore::Release() {
-  count_.fetch_add(1);
-  sem_.release();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (waiting_.empty()) {
+    ++count_;
+    return;
+  }
+  TWaiter* first = waiting_.front();
+  waiting_.pop_front();
+  first->granted = true;
+  first->cv.notify_one();
+}
+
+int TPoolSemaphore::Count() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return count_;
+}
+
+size_t TPoolSemaphore::Waiting() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return waiting_.size();
 }
 
 void TPoolEvent::Set() {

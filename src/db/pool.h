@@ -14,11 +14,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
-#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,21 +85,31 @@ class TPoolList {
   std::vector<std::unique_ptr<TPoolItem>> items_;
 };
 
-// A counting semaphore that also tracks its count, which std::counting_semaphore cannot
-// report. The tracked count may run ahead of the real one for the moment a waiter takes
-// a count; at rest they agree.
+// A counting semaphore whose waiters are served in the order they came: a count given
+// back goes to the longest waiting request, never to one that arrived later. (With
+// std::counting_semaphore any waiter, or a newcomer, may take it, so under a steady load a
+// request could wait its whole bound while later ones were served.)
 class TPoolSemaphore {
  public:
   explicit TPoolSemaphore(int initial);
 
-  // Takes one count, waiting at most `timeout`. False when none came in that time.
+  // Takes one count, waiting at most `timeout` behind the requests already waiting. False
+  // when none came in that time.
   bool TryAcquireFor(std::chrono::milliseconds timeout);
+  // Gives one count back: to the first waiting request, else to the semaphore.
   void Release();
-  int Count() const { return count_.load(); }
+  int Count() const;
+  // How many requests wait.
+  size_t Waiting() const;
 
  private:
-  std::counting_semaphore<> sem_;
-  std::atomic<int> count_;
+  struct TWaiter {
+    std::condition_variable cv;
+    bool granted = false;
+  };
+  mutable std::mutex mutex_;
+  int count_;                     // guarded by mutex_
+  std::deque<TWaiter*> waiting_;  // guarded by mutex_; in arrival order
 };
 
 // An automatic-reset event: a wait consumes the signal.

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -65,6 +66,54 @@ class PoolTest : public ::testing::Test {
   std::unique_ptr<TTestDatabase> db_;
   std::shared_ptr<TConnectionProbe> probe_ = std::make_shared<TConnectionProbe>();
 };
+
+// Waiting requests are served in the order they came, and a count given back never goes
+// to a newcomer while one waits: under a steady load a request once waited its whole bound
+// (hundreds of milliseconds) while later ones were served. One that gives up leaves the
+// queue, and the next count goes to the one behind it.
+TEST(PoolSemaphoreTest, RegressionWaitersAreServedInTheOrderTheyCame) {
+  TPoolSemaphore sem(0);
+  std::mutex mu;
+  std::vector<int> served;
+  std::vector<std::thread> waiters;
+  // Polls for a state another thread brings about.
+  auto until = [](const std::function<bool()>& done) {
+    const auto give_up = Clock::now() + std::chrono::seconds(10);
+    while (!done() && Clock::now() < give_up) std::this_thread::sleep_for(milliseconds(1));
+    return done();
+  };
+  auto wait = [&](int id, milliseconds bound) {
+    const size_t before = sem.Waiting();
+    waiters.emplace_back([&, id, bound] {
+      if (!sem.TryAcquireFor(bound)) return;
+      std::lock_guard<std::mutex> lock(mu);
+      served.push_back(id);
+    });
+    // Each is queued before the next one comes.
+    ASSERT_TRUE(until([&] { return sem.Waiting() == before + 1; }));
+  };
+  auto served_count = [&] {
+    std::lock_guard<std::mutex> lock(mu);
+    return served.size();
+  };
+  wait(1, milliseconds(10000));
+  wait(2, milliseconds(10000));
+  wait(3, milliseconds(10000));
+  wait(4, milliseconds(50));  // gives up before any count comes
+  ASSERT_TRUE(until([&] { return sem.Waiting() == 3; }));
+  for (size_t i = 1; i <= 3; ++i) {
+    sem.Release();
+    EXPECT_FALSE(sem.TryAcquireFor(milliseconds(0))) << "a newcomer took a waiter's count";
+    ASSERT_TRUE(until([&] { return served_count() == i; }));
+  }
+  for (std::thread& t : waiters) t.join();
+  EXPECT_EQ(served, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(sem.Waiting(), 0u);
+  EXPECT_EQ(sem.Count(), 0);
+  sem.Release();
+  EXPECT_EQ(sem.Count(), 1);
+  EXPECT_TRUE(sem.TryAcquireFor(milliseconds(0)));
+}
 
 TEST_F(PoolTest, FullPoolFailsAfterFirstWaitPlusRequestTimeout) {
   TPoolOptions o;  // the real 1000 ms first wait
