@@ -40,8 +40,11 @@ constexpr std::chrono::milliseconds kBusyTimeout{10'000};
 // A running statement looks at its bound and at Cancel() every this many steps of
 // SQLite's virtual machine (well under a millisecond).
 constexpr int kProgressSteps = 1000;
-// The longest sleep between two tries of a busy database.
-constexpr int kMaxBusySleepMs = 20;
+// The sleeps between two tries of a busy database: from kFirstBusySleep, doubling up to
+// kMaxBusySleep. A write transaction here holds the lock for some tens of microseconds, so
+// a first sleep of a millisecond (SQLite's own) would make every wait for it that long.
+constexpr std::chrono::microseconds kFirstBusySleep{50};
+constexpr std::chrono::microseconds kMaxBusySleep{20'000};
 // Statements built with literals would grow the cache without bound; past this size it
 // starts again.
 constexpr size_t kStatementCacheSize = 256;
@@ -610,7 +613,8 @@ class TSqliteConnection : public TDbConnection {
   static int OnBusy(void* self, int tries) {
     const auto* c = static_cast<const TSqliteConnection*>(self);
     if (c->cancelled_.load() || Clock::now() >= c->deadline_) return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(tries + 1, kMaxBusySleepMs)));
+    std::this_thread::sleep_for(
+        std::min(kFirstBusySleep * (1 << std::min(tries, 10)), kMaxBusySleep));
     return 1;
   }
 
