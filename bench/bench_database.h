@@ -10,8 +10,16 @@
 #include <string>
 
 #include "db/database.h"
+#include "db/schema_files.h"
 
 namespace zoras {
+
+// Every schema file in order, as one script.
+inline std::string SchemaScript() {
+  std::string ddl;
+  for (const auto& [name, text] : SchemaFiles()) ddl += text + "\n";
+  return ddl;
+}
 
 class TBenchDatabase {
  public:

@@ -32,12 +32,6 @@ constexpr int64_t kContracts = 500;
 constexpr int64_t kSecurities = 50;
 const TDateTime kToday = TDateTime::Encode(2026, 12, 11, 12, 0, 0);
 
-std::string SchemaScript() {
-  std::string ddl;
-  for (const auto& [name, text] : SchemaFiles()) ddl += text + "\n";
-  return ddl;
-}
-
 TDriverKind Driver(const benchmark::State& state) {
   return state.range(0) == 0 ? TDriverKind::kSQLite : TDriverKind::kPostgreSQL;
 }

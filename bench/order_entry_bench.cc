@@ -26,12 +26,6 @@ constexpr int kMaxConnections = 20;
 constexpr int kClients = 16;
 constexpr int kFirstId = 1000;
 
-std::string SchemaScript() {
-  std::string ddl;
-  for (const auto& [name, text] : SchemaFiles()) ddl += text + "\n";
-  return ddl;
-}
-
 // A server over a database holding the clerk, a client with a contract, a security, the
 // order code lists, and a package with one new buy order for each client thread.
 struct TBenchServer {

@@ -39,12 +39,6 @@ constexpr int64_t kTrailIds = 50'000;
 constexpr int64_t kTrailBase = 100'000'000;
 const TDateTime kToday = TDateTime::Encode(2026, 12, 11, 12, 0, 0);
 
-std::string SchemaScript() {
-  std::string ddl;
-  for (const auto& [name, text] : SchemaFiles()) ddl += text + "\n";
-  return ddl;
-}
-
 TDriverKind Driver(const benchmark::State& state) {
   return state.range(0) == 0 ? TDriverKind::kSQLite : TDriverKind::kPostgreSQL;
 }

@@ -34,12 +34,6 @@ constexpr const char* kSurnames[] = {"Novak",    "Horvat", "Kovačič", "Krajnc"
                                      "Potočnik", "Kovač",  "Mlakar",  "Kos",    "Vidmar"};
 const TDateTime kToday = TDateTime::Encode(2026, 12, 11, 12, 0, 0);
 
-std::string SchemaScript() {
-  std::string ddl;
-  for (const auto& [name, text] : SchemaFiles()) ddl += text + "\n";
-  return ddl;
-}
-
 TDriverKind Driver(const benchmark::State& state) {
   return state.range(0) == 0 ? TDriverKind::kSQLite : TDriverKind::kPostgreSQL;
 }

@@ -26,12 +26,6 @@ namespace {
 constexpr std::string_view kRequest =
     "<Request><RequestUserData><UserId>42</UserId></RequestUserData></Request>";
 
-std::string SchemaScript() {
-  std::string ddl;
-  for (const auto& [name, text] : SchemaFiles()) ddl += text + "\n";
-  return ddl;
-}
-
 struct TBenchServer {
   TBenchServer() : db(TDriverKind::kSQLite, SchemaScript()) {
     TPoolOptions pool;

@@ -24,12 +24,6 @@ namespace {
 
 constexpr int kMaxConnections = 20;
 
-std::string SchemaScript() {
-  std::string ddl;
-  for (const auto& [name, text] : SchemaFiles()) ddl += text + "\n";
-  return ddl;
-}
-
 // A server over a database holding the benchmark's user.
 struct TBenchServer {
   explicit TBenchServer(TDriverKind driver) : db(driver, SchemaScript()) {
