@@ -1,5 +1,6 @@
 #include "db/dialect.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -678,7 +679,26 @@ std::string TranslateSql(std::string_view sql, TDriverKind driver) {
   return out;
 }
 
+namespace {
+
+// Whether the text holds the letters of NEXTVAL in any case: without them it has no such
+// word, and the lexing below (on every statement a driver runs) can be skipped.
+bool MentionsNextVal(std::string_view sql) {
+  static constexpr std::string_view kWord = "NEXTVAL";
+  for (size_t at = 0; at + kWord.size() <= sql.size(); ++at) {
+    size_t k = 0;
+    while (k < kWord.size() &&
+           std::toupper(static_cast<unsigned char>(sql[at + k])) == kWord[k])
+      ++k;
+    if (k == kWord.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<TNextValQuery> MatchNextValQuery(std::string_view sql) {
+  if (!MentionsNextVal(sql)) return std::nullopt;
   const TTokens tokens = LexSql(sql);
   const std::vector<size_t> sig = Significant(tokens);
   const TSigView v{tokens, sig};
@@ -708,6 +728,7 @@ std::optional<TNextValQuery> MatchNextValQuery(std::string_view sql) {
 }
 
 bool UsesNextValFor(std::string_view sql) {
+  if (!MentionsNextVal(sql)) return false;
   const TTokens tokens = LexSql(sql);
   const std::vector<size_t> sig = Significant(tokens);
   for (size_t k = 0; k + 1 < sig.size(); ++k)

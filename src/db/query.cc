@@ -206,11 +206,14 @@ TFQuery::TFQuery(TBODM* owner, std::string name)
     : TSqlDataSet(owner, std::move(name)), sql_(this) {}
 
 TFQuery::TParam TFQuery::ParamByName(std::string_view name) {
-  const std::string text = sql_.Text();
-  for (const TSqlToken& token : LexSql(text)) {
-    if (token.kind == TSqlTokenKind::kParam && EqualsIgnoreCase(token.text.substr(1), name))
-      return TParam(&params_, std::string(token.text.substr(1)));
+  if (std::string text = sql_.Text(); text != names_text_ || text.empty()) {
+    param_names_.clear();
+    for (const TSqlToken& token : LexSql(text))
+      if (token.kind == TSqlTokenKind::kParam) param_names_.emplace_back(token.text.substr(1));
+    names_text_ = std::move(text);
   }
+  for (const std::string& param : param_names_)
+    if (EqualsIgnoreCase(param, name)) return TParam(&params_, param);
   throw EZoras(Msg(msg::ecParamNotFound, {name}));
 }
 

@@ -352,6 +352,7 @@ class TSqliteConnection : public TDbConnection {
   }
   ~TSqliteConnection() override {
     ClearCache();
+    for (sqlite3_stmt* st : control_) sqlite3_finalize(st);
     sqlite3_close_v2(db_);
   }
 
@@ -530,10 +531,10 @@ class TSqliteConnection : public TDbConnection {
   void ExecuteScript(std::string_view script) override {
     StartStatement();
     const bool own = !InTransaction();
-    if (own) Exec("BEGIN IMMEDIATE");
+    if (own) Control(TControl::kBegin);
     try {
       for (const std::string& statement : SplitScript(script)) RunScriptStatement(statement);
-      if (own) Exec("COMMIT");
+      if (own) Control(TControl::kCommit);
       ClearCache();
     } catch (...) {
       if (own && InTransaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -546,17 +547,17 @@ class TSqliteConnection : public TDbConnection {
     // IMMEDIATE takes the write lock at once: two pooled connections that both read and
     // then write would otherwise deadlock on the lock upgrade.
     StartStatement();
-    Exec("BEGIN IMMEDIATE");
+    Control(TControl::kBegin);
   }
   void Commit() override {
     if (!InTransaction()) throw EDatabaseError(Msg(msg::ecNoTransaction));
     StartStatement();
-    Exec("COMMIT");
+    Control(TControl::kCommit);
   }
   void Rollback() override {
     // Also after Cancel(): undoing is what a cancelled request has left to do.
     deadline_ = Clock::now() + (bound_.count() > 0 ? bound_ : kBusyTimeout);
-    if (InTransaction()) Exec("ROLLBACK");
+    if (InTransaction()) Control(TControl::kRollback);
   }
   bool InTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
 
@@ -597,6 +598,25 @@ class TSqliteConnection : public TDbConnection {
   [[noreturn]] void Fail() {
     ThrowIfStopped();
     throw EDatabaseError(sqlite3_errmsg(db_));
+  }
+
+  // The statements that begin and end a transaction, prepared once per connection: each
+  // call runs two of them, and preparing them each time showed in the profiles.
+  enum class TControl { kBegin, kCommit, kRollback };
+  void Control(TControl which) {
+    static constexpr const char* kText[] = {"BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"};
+    sqlite3_stmt*& st = control_[static_cast<int>(which)];
+    if (st == nullptr &&
+        sqlite3_prepare_v3(db_, kText[static_cast<int>(which)], -1, SQLITE_PREPARE_PERSISTENT, &st,
+                           nullptr) != SQLITE_OK) {
+      Fail();
+    }
+    const int rc = sqlite3_step(st);
+    const std::string message = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db_);
+    sqlite3_reset(st);  // keeps the step's error code and text for the checks below
+    if (rc == SQLITE_DONE) return;
+    ThrowIfStopped();
+    throw EDatabaseError(message);
   }
 
   void Exec(const char* sql) {
@@ -826,6 +846,7 @@ class TSqliteConnection : public TDbConnection {
   Clock::time_point deadline_ = Clock::now() + kBusyTimeout;
   std::atomic<bool> cancelled_{false};
   std::unordered_map<std::string, TStatement> cache_;
+  sqlite3_stmt* control_[3] = {};  // see Control
 };
 
 void RegisterFunctions(sqlite3* db) {
