@@ -1,6 +1,9 @@
 // The drivers' cost per statement: a prepared point query ("... WHERE ID = :ID" on a table
 // of 10,000 rows, read into a TMemTable) and a sequence value (SELECT NEXTVAL FOR ...), on
-// SQLite and (when ZORAS_TEST_PG is set) PostgreSQL over its unix socket.
+// SQLite and (when ZORAS_TEST_PG is set) PostgreSQL over its unix socket. And the short
+// write transaction of a checked call (begin, a point query, commit) by 1, 2 and 4
+// threads, each on its own connection to the one database: on SQLite they take turns at
+// the write lock.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -47,12 +50,17 @@ std::unique_ptr<TBenchDatabase> MakeDatabase(TDriverKind driver) {
   return db;
 }
 
-TDbConnection* Connection(TDriverKind driver) {
+const TBenchDatabase& Database(TDriverKind driver) {
   static const auto sqlite = MakeDatabase(TDriverKind::kSQLite);
-  if (driver == TDriverKind::kSQLite) return sqlite->Connection();
+  if (driver == TDriverKind::kSQLite) return *sqlite;
   static const auto postgres = MakeDatabase(TDriverKind::kPostgreSQL);
-  return postgres->Connection();
+  return *postgres;
 }
+
+TDbConnection* Connection(TDriverKind driver) { return Database(driver).Connection(); }
+
+constexpr const char* kPointQuery =
+    "SELECT ID, SfOsb, Naziv, Znesek, Dan FROM BENCH_OSB WHERE ID = :ID";
 
 void BM_PointQuery(benchmark::State& state, TDriverKind driver) {
   TDbConnection* conn = Connection(driver);
@@ -63,8 +71,7 @@ void BM_PointQuery(benchmark::State& state, TDriverKind driver) {
   int64_t id = 0;
   for (auto _ : state) {
     id = id % kRows + 1;
-    TMemTable t = conn->Query("SELECT ID, SfOsb, Naziv, Znesek, Dan FROM BENCH_OSB WHERE ID = :ID",
-                              {{"ID", TValue::Integer(id)}});
+    TMemTable t = conn->Query(kPointQuery, {{"ID", TValue::Integer(id)}});
     if (t.RecordCount() != 1) {
       state.SkipWithError("the row was not found");
       return;
@@ -87,6 +94,33 @@ void BM_NextVal(benchmark::State& state, TDriverKind driver) {
   state.SetItemsProcessed(state.iterations());
 }
 
+void BM_ShortTransaction(benchmark::State& state, TDriverKind driver) {
+  if (Connection(driver) == nullptr) {
+    state.SkipWithError("ZORAS_TEST_PG is not set");
+    return;
+  }
+  std::unique_ptr<TDbConnection> conn = Database(driver).Open();
+  int64_t id = state.thread_index();
+  for (auto _ : state) {
+    id = id % kRows + 1;
+    conn->Begin();
+    TMemTable t = conn->Query(kPointQuery, {{"ID", TValue::Integer(id)}});
+    conn->Commit();
+    benchmark::DoNotOptimize(t);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK_CAPTURE(BM_ShortTransaction, SQLite, TDriverKind::kSQLite)
+    ->Threads(1)
+    ->Threads(2)
+    ->Threads(4)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ShortTransaction, PostgreSQL, TDriverKind::kPostgreSQL)
+    ->Threads(1)
+    ->Threads(2)
+    ->Threads(4)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_PointQuery, SQLite, TDriverKind::kSQLite)->UseRealTime();
 BENCHMARK_CAPTURE(BM_PointQuery, PostgreSQL, TDriverKind::kPostgreSQL)->UseRealTime();
 BENCHMARK_CAPTURE(BM_NextVal, SQLite, TDriverKind::kSQLite)->UseRealTime();

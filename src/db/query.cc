@@ -3,7 +3,10 @@
 #include "db/dialect.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "base/ascii.h"
 #include "base/errors.h"
@@ -205,14 +208,28 @@ std::string TFQuery::TSqlLines::Text() const {
 TFQuery::TFQuery(TBODM* owner, std::string name)
     : TSqlDataSet(owner, std::move(name)), sql_(this) {}
 
+namespace {
+
+// Statement texts with more parameters than this are rare; past this many texts a
+// thread's list of them starts again (texts built with literals would grow it).
+constexpr size_t kParamNameCacheSize = 512;
+
+// The parameter names of `text`. Modules set the same texts on every call, and lexing
+// them each time showed in the profiles, so each thread keeps what it has read.
+const std::vector<std::string>& ParamNamesOf(const std::string& text) {
+  thread_local std::unordered_map<std::string, std::vector<std::string>> names;
+  if (auto it = names.find(text); it != names.end()) return it->second;
+  if (names.size() >= kParamNameCacheSize) names.clear();
+  std::vector<std::string> found;
+  for (const TSqlToken& token : LexSql(text))
+    if (token.kind == TSqlTokenKind::kParam) found.emplace_back(token.text.substr(1));
+  return names.emplace(text, std::move(found)).first->second;
+}
+
+}  // namespace
+
 TFQuery::TParam TFQuery::ParamByName(std::string_view name) {
-  if (std::string text = sql_.Text(); text != names_text_ || text.empty()) {
-    param_names_.clear();
-    for (const TSqlToken& token : LexSql(text))
-      if (token.kind == TSqlTokenKind::kParam) param_names_.emplace_back(token.text.substr(1));
-    names_text_ = std::move(text);
-  }
-  for (const std::string& param : param_names_)
+  for (const std::string& param : ParamNamesOf(sql_.Text()))
     if (EqualsIgnoreCase(param, name)) return TParam(&params_, param);
   throw EZoras(Msg(msg::ecParamNotFound, {name}));
 }

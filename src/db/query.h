@@ -239,10 +239,6 @@ class TFQuery : public TSqlDataSet {
  private:
   TSqlLines sql_;
   TSqlParams params_;
-  // The parameter names of the text `names_text_`: a module sets the same text and its
-  // parameters on every call, and lexing the text each time showed in the profiles.
-  std::string names_text_;
-  std::vector<std::string> param_names_;
 };
 
 // A query that adds two hidden calculated integer fields, IdPogKrtBis and IdPogKrtKdd,
