@@ -207,11 +207,15 @@ std::unique_ptr<TPoolItem> TPoolManager::RemoveLentItem(TPoolItem* item) {
 TDM& TPoolManager::AcquireConnection() {
   const auto deadline =
       steady_clock::now() + options_.first_acquire_wait + options_.request_timeout;
-  bool counted = AvailableCount.TryAcquireFor(options_.first_acquire_wait);
   // The opening this request asked for last. A failed one (the database is down) is
   // tried again after retry_interval, so the request is served soon after the database
   // is back, not only by requests that come later.
   std::shared_ptr<const std::atomic<bool>> opening;
+  bool counted = AvailableCount.TryAcquireFor(milliseconds(0));
+  if (!counted) {
+    opening = GrowForQueue();
+    counted = AvailableCount.TryAcquireFor(options_.first_acquire_wait);
+  }
   for (;;) {
     while (!counted && Remaining(deadline).count() > 0) {
       if ((opening == nullptr || opening->load()) && FreeSlots.Count() > 0)
@@ -282,6 +286,20 @@ std::shared_ptr<const std::atomic<bool>> TPoolManager::StartCreatorThread() {
   creators_.remove_if([](const auto& creator) { return creator->Done(); });
   creators_.push_back(std::make_unique<TPoolItemCreatorThread>(this));
   return creators_.back()->DoneFlag();
+}
+
+std::shared_ptr<const std::atomic<bool>> TPoolManager::GrowForQueue() {
+  {
+    std::lock_guard<std::mutex> lock(PoolLock);
+    if (items_.size() == 0) return nullptr;  // an empty pool keeps the first wait
+  }
+  if (FreeSlots.Count() == 0) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(creators_mutex_);
+    for (const auto& creator : creators_)
+      if (!creator->Done()) return nullptr;
+  }
+  return StartCreatorThread();
 }
 
 void TPoolManager::CancelRunning() noexcept {

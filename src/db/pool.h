@@ -8,6 +8,14 @@
 // more connection is asked for, so a busy pool grows by at most one connection per
 // waiting request. While it waits on, it asks again whenever its last attempt has failed
 // and the pool has room, so the pool refills soon after the database comes back.
+//
+// Waiters are served in the order they came, so under a steady load no wait lasts a
+// second and that rule alone would never grow the pool past MINCON: requests would queue
+// for the few connections while MAXCON allowed more. So a request that has to queue
+// behind lent connections asks for one more at once, when the pool has room and no other
+// opening is under way; the pool grows one connection at a time while requests queue, up
+// to MAXCON, and the clean-up retires what is left idle. An empty pool (MINCON = 0, or
+// every connection closed) still waits `first_acquire_wait` first.
 #pragma once
 
 #include <atomic>
@@ -182,8 +190,9 @@ class TPoolManager {
   void StartPool(const std::function<void(TDM&)>& start_hook = nullptr);
 
   // Lends a connection for the caller's exclusive use, its call context cleared; give it
-  // back with ReleaseConnection. Waits first_acquire_wait, then asks for a new connection
-  // and waits request_timeout more, asking again every retry_interval while the last
+  // back with ReleaseConnection. Asks for a new connection at once when it has to queue
+  // behind lent ones (see the top of this file), else waits first_acquire_wait, then
+  // asks for a new connection and waits request_timeout more, asking again every retry_interval while the last
   // attempt has failed and the pool holds fewer than MAXCON; throws EZoras "Strežnik je
   // preobremenjen. Poskusite znova." when none came. A broken connection found on the way
   // is closed, not lent.
@@ -239,6 +248,11 @@ class TPoolManager {
 
   mutable std::mutex creators_mutex_;
   std::list<std::unique_ptr<TPoolItemCreatorThread>> creators_;  // guarded by creators_mutex_
+
+  // Starts a creator thread for a request that has to queue behind lent connections:
+  // when the pool holds at least one connection, has room for another and no creator
+  // thread is running. Its done flag, or null when none was started.
+  std::shared_ptr<const std::atomic<bool>> GrowForQueue();
 
   // Last, so it starts when everything it uses exists.
   std::unique_ptr<TPoolCleanUpThread> cleanup_thread_;

@@ -181,6 +181,41 @@ TEST_F(PoolTest, MinConZeroStartsEmptyAndFirstAcquireWaitsAboutOneSecond) {
   pool->ReleaseConnection(dm);
 }
 
+// Waiters are served in turn, so under a steady load no wait reached the first wait's
+// second and the pool stayed at MINCON while requests queued and MAXCON allowed more: at
+// 16 clients one connection served what five could. A request that has to queue behind
+// lent connections now asks for one more at once, up to MAXCON.
+TEST_F(PoolTest, RegressionRequestQueuedBehindLentConnectionsOpensOneMoreAtOnce) {
+  TPoolOptions o;  // the real 1000 ms first wait
+  o.max_connections = 3;
+  auto pool = MakePool(o);
+  pool->StartPool();
+  std::vector<TDM*> lent{&pool->AcquireConnection()};
+  for (int n = 2; n <= 3; ++n) {
+    const auto start = Clock::now();
+    lent.push_back(&pool->AcquireConnection());
+    EXPECT_LT(SecondsSince(start), 0.5) << "connection " << n << " waited for the first wait";
+  }
+  EXPECT_EQ(std::set<TDM*>(lent.begin(), lent.end()).size(), 3u);
+  TPoolStats s = Settled(*pool);
+  EXPECT_EQ(s.items, 3);
+  ExpectBalanced(s, 3);
+
+  // At MAXCON a queued request is served by the next connection given back.
+  std::thread giver([&] {
+    std::this_thread::sleep_for(milliseconds(100));
+    pool->ReleaseConnection(*lent[0]);
+  });
+  EXPECT_EQ(&pool->AcquireConnection(), lent[0]);
+  giver.join();
+  for (TDM* dm : lent) pool->ReleaseConnection(*dm);
+  s = Settled(*pool);
+  EXPECT_EQ(s.items, 3);
+  EXPECT_EQ(s.lent, 0);
+  ExpectBalanced(s, 3);
+  EXPECT_EQ(probe_->opened, 3);
+}
+
 TEST_F(PoolTest, StartFailuresLeaveThePoolEmpty) {
   struct Case {
     const char* name;
