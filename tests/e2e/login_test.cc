@@ -278,6 +278,40 @@ TEST_P(LoginTest, TheSessionTimeIsRenewedAtMostOnceASecond) {
   EXPECT_EQ(Branch("GetAccounts", params, cookie).fault_string, "Potrebna je ponovna prijava !");
 }
 
+// Sessions live in the database only: two servers over one database see each other's
+// logins and logouts at the next call, renewal step or not.
+TEST_P(LoginTest, TwoServersOverOneDatabaseSeeEachOthersSessionsAtOnce) {
+  TPoolOptions pool;
+  THttpServerOptions http;
+  http.address = "127.0.0.1";
+  TScratchDatabase* db = db_.get();
+  TZorasServer other(pool, http, 10, [db] { return db->Open(); });
+  other.Start();
+  const auto on_other = [&](const std::string& op, const std::string& cookie,
+                            const std::vector<std::pair<std::string, std::string>>& params) {
+    return testing::CallSoap(other.Port(), "IZORPoslovalnica", op, params, cookie)
+        .fault_string;
+  };
+  // Past the session check, then refused by the operation.
+  const std::vector<std::pair<std::string, std::string>> differs = {
+      {"ANewPassword", "Novo2026!"}, {"AConfirmPassword", "Novo2026?"}};
+  const std::string passed = "Novo geslo in potrditev gesla sta različni !";
+  const std::string relogin = "Potrebna je ponovna prijava !";
+
+  const std::string here = LogIn("ana", "Ana2026!");
+  EXPECT_EQ(on_other("ChangePassword", here, differs), passed);
+  EXPECT_EQ(Branch("Logout", {}, here).fault_string, "");
+  EXPECT_EQ(on_other("ChangePassword", here, differs), relogin);
+
+  const TSoapReply there = testing::CallSoap(other.Port(), "IZORPoslovalnica", "Login",
+                                             {{"AUsername", "ana"}, {"APassword", "Ana2026!"}});
+  ASSERT_FALSE(there.fault) << there.body;
+  const std::string cookie = testing::Cookie(testing::SidOf(there.Result()), "ana");
+  EXPECT_EQ(Branch("ChangePassword", differs, cookie).fault_string, passed);
+  EXPECT_EQ(on_other("Logout", cookie, {}), "");
+  EXPECT_EQ(Branch("ChangePassword", differs, cookie).fault_string, relogin);
+}
+
 TEST_P(LoginTest, CallsWithoutAValidSessionAreRefusedFirst) {
   const std::vector<std::pair<std::string, std::string>> orders = {{"AXMLDPRequest", ""},
                                                                    {"AXMLMPDPResponse", ""}};
