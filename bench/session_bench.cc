@@ -1,9 +1,9 @@
 // The whole server under callers: Login + Logout pairs, and calls that pass the session
 // check and are then refused (ChangePassword with a confirmation that differs), by 1 and
 // by 16 concurrent clients, each on its own keep-alive connection. The server runs in
-// this process over loopback HTTP with a pool of MAXCON = 20 and MINCON = 2 (a connection
-// for each of the server's two I/O loops: the pool opens more only for a request that has
-// waited a second), on SQLite and (when ZORAS_TEST_PG is set) PostgreSQL.
+// this process over loopback HTTP with the boot file's default pool (MAXCON = 5,
+// MINCON = 1: it grows while requests queue for a connection), on SQLite and (when
+// ZORAS_TEST_PG is set) PostgreSQL.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,7 +22,7 @@
 namespace zoras {
 namespace {
 
-constexpr int kMaxConnections = 20;
+constexpr int kMaxConnections = 5;
 
 // A server over a database holding the benchmark's user.
 struct TBenchServer {
@@ -41,7 +41,7 @@ struct TBenchServer {
         "INSERT INTO RGT (IdRgt, Usr, SfRgt) VALUES (1, 'bench', '063');\n");
     TPoolOptions pool;
     pool.max_connections = kMaxConnections;
-    pool.min_connections = 2;
+    pool.min_connections = 1;
     THttpServerOptions http;
     http.address = "127.0.0.1";
     const TBenchDatabase* source = &db;
@@ -77,7 +77,8 @@ bool Call(benchmark::State& state, testing::RawConnection& c, const std::string&
   return true;
 }
 
-// How many connections the pool opened: fewer than MAXCON means no client waited for one.
+// How many connections the pool holds at the end: it grew by one for each time requests
+// queued for a connection while it had room.
 void ReportPool(benchmark::State& state, TBenchServer& s) {
   if (state.thread_index() == 0) state.counters["connections"] = s.server->Pool().Stats().items;
 }
