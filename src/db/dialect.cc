@@ -687,8 +687,7 @@ bool MentionsNextVal(std::string_view sql) {
   static constexpr std::string_view kWord = "NEXTVAL";
   for (size_t at = 0; at + kWord.size() <= sql.size(); ++at) {
     size_t k = 0;
-    while (k < kWord.size() &&
-           std::toupper(static_cast<unsigned char>(sql[at + k])) == kWord[k])
+    while (k < kWord.size() && std::toupper(static_cast<unsigned char>(sql[at + k])) == kWord[k])
       ++k;
     if (k == kWord.size()) return true;
   }

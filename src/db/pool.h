@@ -192,10 +192,10 @@ class TPoolManager {
   // Lends a connection for the caller's exclusive use, its call context cleared; give it
   // back with ReleaseConnection. Asks for a new connection at once when it has to queue
   // behind lent ones (see the top of this file), else waits first_acquire_wait, then
-  // asks for a new connection and waits request_timeout more, asking again every retry_interval while the last
-  // attempt has failed and the pool holds fewer than MAXCON; throws EZoras "Strežnik je
-  // preobremenjen. Poskusite znova." when none came. A broken connection found on the way
-  // is closed, not lent.
+  // asks for a new connection and waits request_timeout more, asking again every retry_interval
+  // while the last attempt has failed and the pool holds fewer than MAXCON; throws EZoras "Strežnik
+  // je preobremenjen. Poskusite znova." when none came. A broken connection found on the way is
+  // closed, not lent.
   TDM& AcquireConnection();
 
   // Takes back a lent connection, clearing its call context and rolling back a

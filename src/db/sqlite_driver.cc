@@ -606,9 +606,8 @@ class TSqliteConnection : public TDbConnection {
   void Control(TControl which) {
     static constexpr const char* kText[] = {"BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"};
     sqlite3_stmt*& st = control_[static_cast<int>(which)];
-    if (st == nullptr &&
-        sqlite3_prepare_v3(db_, kText[static_cast<int>(which)], -1, SQLITE_PREPARE_PERSISTENT, &st,
-                           nullptr) != SQLITE_OK) {
+    if (st == nullptr && sqlite3_prepare_v3(db_, kText[static_cast<int>(which)], -1,
+                                            SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
       Fail();
     }
     const int rc = sqlite3_step(st);

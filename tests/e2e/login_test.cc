@@ -289,8 +289,7 @@ TEST_P(LoginTest, TwoServersOverOneDatabaseSeeEachOthersSessionsAtOnce) {
   other.Start();
   const auto on_other = [&](const std::string& op, const std::string& cookie,
                             const std::vector<std::pair<std::string, std::string>>& params) {
-    return testing::CallSoap(other.Port(), "IZORPoslovalnica", op, params, cookie)
-        .fault_string;
+    return testing::CallSoap(other.Port(), "IZORPoslovalnica", op, params, cookie).fault_string;
   };
   // Past the session check, then refused by the operation.
   const std::vector<std::pair<std::string, std::string>> differs = {
