@@ -133,10 +133,17 @@ class OutageTest(unittest.TestCase):
         self.assertTrue({r.fault for r in during} <= {OVERLOADED, TOO_LONG},
                         {r.fault for r in during})
         self.assert_recovered(replies, thawed, time.monotonic(), "freeze")
-        # What the clients were told was written is there.
+        # What the clients were told was written is there. A logout whose answer did not
+        # come in time may have been written: a backend stopped with its COMMIT received
+        # but not answered commits it once it runs again, after the server has told the
+        # client that the call took too long.
         opened = {r.sid() for r in replies if r.operation == "Login" and r.ok}
-        closed = {r.session for r in replies if r.operation == "Logout" and r.ok}
-        self.assertTrue((opened - closed) <= self.ses_sids())
+        closed = {r.session for r in replies
+                  if r.operation == "Logout" and (r.ok or r.fault == TOO_LONG)}
+        missing = (opened - closed) - self.ses_sids()
+        self.assertEqual(missing, set(), [(r.operation, r.ok, r.fault) for r in replies
+                                          if r.session in missing or
+                                          (r.ok and r.operation == "Login" and r.sid() in missing)])
 
 
 if __name__ == "__main__":
