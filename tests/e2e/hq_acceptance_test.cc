@@ -17,6 +17,7 @@
 #include "db/dm_test_util.h"
 #include "db/transaction.h"
 #include "e2e/order_entry_fixture.h"
+#include "e2e/slow_reads.h"
 #include "services/hq/order_acceptance.h"
 #include "support/golden.h"
 
@@ -322,24 +323,8 @@ TEST_P(HqAcceptanceTest, PledgeOfAnOpeningPackageIsRegisteredOnTheNewContractOnl
   EXPECT_EQ(Value("SELECT COUNT(*) FROM PT WHERE IDPOG = -1"), "0");
 }
 
-// A connection that, while `slow` is set, pauses after every read of an order: two
-// calls deciding the same order then both stand between reading it and writing.
-class TSlowOrderReads : public TProbeConnection {
- public:
-  TSlowOrderReads(std::unique_ptr<TDbConnection> inner, std::shared_ptr<std::atomic<bool>> slow)
-      : TProbeConnection(std::move(inner), std::make_shared<TConnectionProbe>()),
-        slow_(std::move(slow)) {}
-  TMemTable Query(std::string_view sql, const TSqlParams& params) override {
-    TMemTable rows = TProbeConnection::Query(sql, params);
-    if (*slow_ && AsciiUpper(sql).find("NETNRC") != std::string::npos) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
-    return rows;
-  }
-
- private:
-  std::shared_ptr<std::atomic<bool>> slow_;
-};
+// How long a read of an order pauses in the tests of two calls deciding it at once.
+constexpr std::chrono::milliseconds kOrderReadPause{150};
 
 // Two headquarters users accepting the same account opening at the same moment: one
 // contract, and the other is told the order is decided.
@@ -347,7 +332,7 @@ TEST_P(HqAcceptanceTest, ConcurrentAcceptanceOfOneOrderCreatesOneContract) {
   auto slow = std::make_shared<std::atomic<bool>>(false);
   TScratchDatabase* db = db_.get();
   StartServer(10, [db, slow]() -> std::unique_ptr<TDbConnection> {
-    return std::make_unique<TSlowOrderReads>(db->Open(), slow);
+    return std::make_unique<TSlowReads>(db->Open(), slow, "NETNRC", kOrderReadPause);
   });
   const std::string first = Centrala();
   const std::string second = Centrala("zaledje");
@@ -375,7 +360,7 @@ TEST_P(HqAcceptanceTest, ConcurrentDecisionsOnOneConnectionEachTakeTheOrderOnce)
       Request({{"IdNetPaket", "10"}, {"IdNetNrc", "103"}, {"PogKrtKDD", "K-2008"}, {"SfBnt", "3"}});
   std::string outcome[2];
   auto decide = [&](int i) {
-    TDM connection(std::make_unique<TSlowOrderReads>(db_->Open(), slow), "");
+    TDM connection(std::make_unique<TSlowReads>(db_->Open(), slow, "NETNRC", kOrderReadPause), "");
     try {
       RunInTransaction(connection.dbZor(),
                        [&] { DecideTransaction(connection, "ACCEPT", request); });

@@ -16,6 +16,7 @@
 #include "base/messages.h"
 #include "db/fault_injection.h"
 #include "e2e/order_entry_fixture.h"
+#include "e2e/slow_reads.h"
 #include "support/golden.h"
 
 namespace zoras {
@@ -23,27 +24,8 @@ namespace {
 
 using testing::TSoapReply;
 
-// A connection that, while `slow` is set, pauses after every read of a package: two
-// calls opening the same package then both stand between reading it and writing it.
-class TSlowPackageReads : public TProbeConnection {
- public:
-  TSlowPackageReads(std::unique_ptr<TDbConnection> inner, std::shared_ptr<std::atomic<bool>> slow,
-                    std::string table)
-      : TProbeConnection(std::move(inner), std::make_shared<TConnectionProbe>()),
-        slow_(std::move(slow)),
-        table_(std::move(table)) {}
-  TMemTable Query(std::string_view sql, const TSqlParams& params) override {
-    TMemTable rows = TProbeConnection::Query(sql, params);
-    if (*slow_ && AsciiUpper(sql).find(table_) != std::string::npos) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return rows;
-  }
-
- private:
-  std::shared_ptr<std::atomic<bool>> slow_;
-  const std::string table_;
-};
+// How long a read pauses in the tests of two calls opening or deciding at once.
+constexpr std::chrono::milliseconds kPackageReadPause{100};
 
 // The order-entry fixture's clients and securities with sent packages waiting for review
 // (days sent in brackets):
@@ -395,7 +377,7 @@ TEST_P(HqReviewTest, ConcurrentOpeningOfAFreePackageGivesOneHolder) {
   auto slow = std::make_shared<std::atomic<bool>>(false);
   TScratchDatabase* db = db_.get();
   StartServer(10, [db, slow]() -> std::unique_ptr<TDbConnection> {
-    return std::make_unique<TSlowPackageReads>(db->Open(), slow, "NETPAKET");
+    return std::make_unique<TSlowReads>(db->Open(), slow, "NETPAKET", kPackageReadPause);
   });
   const std::string first = Centrala();
   const std::string second = Centrala("zaledje");
@@ -532,7 +514,7 @@ TEST_P(HqReviewTest, ConcurrentBulkConfirmationsDecideEachOrderOnce) {
   auto slow = std::make_shared<std::atomic<bool>>(false);
   TScratchDatabase* db = db_.get();
   StartServer(10, [db, slow]() -> std::unique_ptr<TDbConnection> {
-    return std::make_unique<TSlowPackageReads>(db->Open(), slow, "NETNRC");
+    return std::make_unique<TSlowReads>(db->Open(), slow, "NETNRC", kPackageReadPause);
   });
   const std::string first = Centrala();
   const std::string second = Centrala("zaledje");
