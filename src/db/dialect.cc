@@ -1,6 +1,5 @@
 #include "db/dialect.h"
 
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -685,12 +684,8 @@ namespace {
 // word, and the lexing below (on every statement a driver runs) can be skipped.
 bool MentionsNextVal(std::string_view sql) {
   static constexpr std::string_view kWord = "NEXTVAL";
-  for (size_t at = 0; at + kWord.size() <= sql.size(); ++at) {
-    size_t k = 0;
-    while (k < kWord.size() && std::toupper(static_cast<unsigned char>(sql[at + k])) == kWord[k])
-      ++k;
-    if (k == kWord.size()) return true;
-  }
+  for (size_t at = 0; at + kWord.size() <= sql.size(); ++at)
+    if (EqualsIgnoreCase(sql.substr(at, kWord.size()), kWord)) return true;
   return false;
 }
 

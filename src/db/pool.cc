@@ -293,12 +293,7 @@ std::shared_ptr<const std::atomic<bool>> TPoolManager::GrowForQueue() {
     std::lock_guard<std::mutex> lock(PoolLock);
     if (items_.size() == 0) return nullptr;  // an empty pool keeps the first wait
   }
-  if (FreeSlots.Count() == 0) return nullptr;
-  {
-    std::lock_guard<std::mutex> lock(creators_mutex_);
-    for (const auto& creator : creators_)
-      if (!creator->Done()) return nullptr;
-  }
+  if (FreeSlots.Count() == 0 || RunningCreators() > 0) return nullptr;
   return StartCreatorThread();
 }
 
@@ -391,10 +386,16 @@ TPoolStats TPoolManager::Stats() const {
     stats.available_count = AvailableCount.Count();
     stats.free_slots = FreeSlots.Count();
   }
-  std::lock_guard<std::mutex> lock(creators_mutex_);
-  for (const auto& creator : creators_)
-    if (!creator->Done()) ++stats.creator_threads;
+  stats.creator_threads = RunningCreators();
   return stats;
+}
+
+int TPoolManager::RunningCreators() const {
+  std::lock_guard<std::mutex> lock(creators_mutex_);
+  int running = 0;
+  for (const auto& creator : creators_)
+    if (!creator->Done()) ++running;
+  return running;
 }
 
 }  // namespace zoras

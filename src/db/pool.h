@@ -253,6 +253,8 @@ class TPoolManager {
   // when the pool holds at least one connection, has room for another and no creator
   // thread is running. Its done flag, or null when none was started.
   std::shared_ptr<const std::atomic<bool>> GrowForQueue();
+  // Creator threads that have not finished yet.
+  int RunningCreators() const;
 
   // Last, so it starts when everything it uses exists.
   std::unique_ptr<TPoolCleanUpThread> cleanup_thread_;

@@ -210,8 +210,8 @@ TFQuery::TFQuery(TBODM* owner, std::string name)
 
 namespace {
 
-// Statement texts with more parameters than this are rare; past this many texts a
-// thread's list of them starts again (texts built with literals would grow it).
+// Past this many statement texts a thread's list of their parameter names starts again
+// (texts built with literals would grow it without bound).
 constexpr size_t kParamNameCacheSize = 512;
 
 // The parameter names of `text`. Modules set the same texts on every call, and lexing

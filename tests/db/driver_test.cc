@@ -551,22 +551,25 @@ TEST(SqliteDriverTest, CurrentDateFollowsTheServerClock) {
   EXPECT_EQ(t.FieldByName("D").AsDateTime(), Dt(2030, 12, 31));
 }
 
+// Ends `victim`'s backend from `killer`; true once `victim` finds itself dead (the
+// backend ends shortly after the call returns).
+bool TerminateBackend(TDbConnection& victim, TDbConnection& killer) {
+  const int64_t pid = victim.Query("SELECT pg_backend_pid() AS PID").FieldByName("PID").AsInteger();
+  killer.Query("SELECT pg_terminate_backend(:P) AS DONE", {{"P", TValue::Integer(pid)}});
+  for (int i = 0; i < 100; ++i) {
+    if (!victim.IsAlive()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 TEST(PostgresDriverTest, BrokenConnectionIsNotAlive) {
   if (!PostgresTestConfigured()) GTEST_SKIP() << kNoPostgresMessage;
   TScratchDatabase db(TDriverKind::kPostgreSQL);
   auto victim = db.Open();
   auto killer = db.Open();
   EXPECT_TRUE(victim->IsAlive());
-  const int64_t pid =
-      victim->Query("SELECT pg_backend_pid() AS PID").FieldByName("PID").AsInteger();
-  killer->Query("SELECT pg_terminate_backend(:P) AS DONE", {{"P", TValue::Integer(pid)}});
-  // The backend ends shortly after the call returns.
-  bool alive = true;
-  for (int i = 0; i < 100 && alive; ++i) {
-    alive = victim->IsAlive();
-    if (alive) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_FALSE(alive);
+  EXPECT_TRUE(TerminateBackend(*victim, *killer));
   EXPECT_NE(ErrorOf([&] { victim->Query("SELECT 1 AS ONE"); }), "(no error)");
   EXPECT_TRUE(killer->IsAlive());
 }
@@ -624,15 +627,8 @@ TEST(PostgresDriverTest, ARollbackFreesItsLocksAndTheConnectionServesOn) {
   // command on it fails.
   conn->Begin();
   conn->Execute("UPDATE T SET B = 3 WHERE A = 1");
-  const int64_t pid = conn->Query("SELECT pg_backend_pid() AS PID").FieldByName("PID").AsInteger();
   conn->Rollback();
-  other->Query("SELECT pg_terminate_backend(:P) AS DONE", {{"P", TValue::Integer(pid)}});
-  bool alive = true;
-  for (int i = 0; i < 100 && alive; ++i) {
-    alive = conn->IsAlive();
-    if (alive) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_FALSE(alive);
+  EXPECT_TRUE(TerminateBackend(*conn, *other));
   EXPECT_NE(ErrorOf([&] { conn->Query("SELECT 1 AS ONE"); }), "(no error)");
   EXPECT_EQ(other->Query("SELECT B FROM T WHERE A = 1").FieldByName("B").AsInteger(), 2);
 }

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -76,12 +75,6 @@ TEST(PoolSemaphoreTest, RegressionWaitersAreServedInTheOrderTheyCame) {
   std::mutex mu;
   std::vector<int> served;
   std::vector<std::thread> waiters;
-  // Polls for a state another thread brings about.
-  auto until = [](const std::function<bool()>& done) {
-    const auto give_up = Clock::now() + std::chrono::seconds(10);
-    while (!done() && Clock::now() < give_up) std::this_thread::sleep_for(milliseconds(1));
-    return done();
-  };
   auto wait = [&](int id, milliseconds bound) {
     const size_t before = sem.Waiting();
     waiters.emplace_back([&, id, bound] {
@@ -90,7 +83,7 @@ TEST(PoolSemaphoreTest, RegressionWaitersAreServedInTheOrderTheyCame) {
       served.push_back(id);
     });
     // Each is queued before the next one comes.
-    ASSERT_TRUE(until([&] { return sem.Waiting() == before + 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return sem.Waiting() == before + 1; }));
   };
   auto served_count = [&] {
     std::lock_guard<std::mutex> lock(mu);
@@ -100,11 +93,11 @@ TEST(PoolSemaphoreTest, RegressionWaitersAreServedInTheOrderTheyCame) {
   wait(2, milliseconds(10000));
   wait(3, milliseconds(10000));
   wait(4, milliseconds(50));  // gives up before any count comes
-  ASSERT_TRUE(until([&] { return sem.Waiting() == 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return sem.Waiting() == 3; }));
   for (size_t i = 1; i <= 3; ++i) {
     sem.Release();
     EXPECT_FALSE(sem.TryAcquireFor(milliseconds(0))) << "a newcomer took a waiter's count";
-    ASSERT_TRUE(until([&] { return served_count() == i; }));
+    ASSERT_TRUE(WaitUntil([&] { return served_count() == i; }));
   }
   for (std::thread& t : waiters) t.join();
   EXPECT_EQ(served, (std::vector<int>{1, 2, 3}));
