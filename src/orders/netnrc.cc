@@ -1,4 +1,5 @@
 #include "orders/netnrc.h"
+#include "orders/order_kinds.h"
 
 #include <cmath>
 #include <map>
@@ -511,7 +512,7 @@ void TNETNRCBODM::Complete() {
   TMemTable& row = tblNETNRC.DataSet();
   const std::string kind = FieldText(row, "Transakcija");
   const std::string status = FieldText(row, "Status");
-  if (IsIn("NPSsI", kind) && IsEmpty(row, "StNrcInt")) AssignOrderNumber();
+  if (IsNumberedKind(kind) && IsEmpty(row, "StNrcInt")) AssignOrderNumber();
   if ((status == "P" || status == "R") && !IsZero(row, "IdNetRcn") && IsZero(row, "SfRcn")) {
     if (!tblNETRCN.Active()) tblNETRCN.Open();
     if (tblNETRCN.FindByKey({TValue::Integer(row.FieldByName("IdNetRcn").AsInteger())})) {

@@ -13,23 +13,12 @@
 #include "clients/packet_layout.h"
 #include "db/sql_text.h"
 #include "orders/netnrc.h"
+#include "orders/order_kinds.h"
 #include "packet/packet_writer.h"
 #include "securities/code_list.h"
 
 namespace zoras {
 namespace {
-
-struct TKind {
-  std::string_view code;
-  std::string_view group;
-  const TMessage& name;
-};
-const TKind kKinds[] = {
-    {"O", "O", msg::ecTextTrnO},    {"N", "N", msg::ecTextTrnN}, {"P", "P", msg::ecTextTrnP},
-    {"+", "B", msg::ecTextTrnPlus}, {"b", "B", msg::ecTextTrnb}, {"-", "B", msg::ecTextTrnMinus},
-    {"y", "Y", msg::ecTextTrny},    {"Y", "Y", msg::ecTextTrnY}, {"T", "T", msg::ecTextTrnT},
-    {"S", "S", msg::ecTextTrnS},    {"s", "s", msg::ecTextTrns}, {"I", "I", msg::ecTextTrnI},
-    {"X", "X", msg::ecTextTrnX},    {"Q", "Q", msg::ecTextTrnQ}, {"C", "C", msg::ecTextTrnC}};
 
 struct TCode {
   std::string_view code;
@@ -322,17 +311,13 @@ std::string FormatOrderNumber(double value, int min_decimals) {
 }
 
 std::string TNETNRCBODM::KindName(std::string_view kind) {
-  for (const TKind& k : kKinds) {
-    if (k.code == kind) return Msg(k.name);
-  }
-  return {};
+  const TOrderKind* k = FindOrderKind(kind);
+  return k != nullptr ? Msg(k->name) : std::string();
 }
 
 std::string TNETNRCBODM::KindGroupName(std::string_view kind) {
-  for (const TKind& k : kKinds) {
-    if (k.code == kind) return CodeName(kGroups, k.group);
-  }
-  return {};
+  const TOrderKind* k = FindOrderKind(kind);
+  return k != nullptr ? CodeName(kGroups, k->group) : std::string();
 }
 
 std::string TNETNRCBODM::StatusName(std::string_view status) { return CodeName(kStatuses, status); }
@@ -343,7 +328,7 @@ std::string TNETNRCBODM::OwnerRoleName(std::string_view role) {
 
 std::string TNETNRCBODM::ListTransactionKinds(std::string_view codes, std::string_view order) {
   std::vector<std::vector<std::string>> rows;
-  for (const TKind& k : kKinds) {
+  for (const TOrderKind& k : OrderKinds()) {
     rows.push_back({std::string(k.code), std::string(k.group), Msg(k.name)});
   }
   return ConstantList({Text("SIF", 1), Text("GRP", 1), Text("NZV", 80)}, rows, "SIF", codes, order);

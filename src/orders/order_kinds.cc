@@ -1,0 +1,63 @@
+#include "orders/order_kinds.h"
+
+namespace zoras {
+namespace {
+
+// clang-format off
+//  code group  name                  back office  parties first  opens contract  traded  numbered
+const TOrderKind kKinds[] = {
+    {"O", "O", msg::ecTextTrnO,     false, false, false, false, false},
+    {"N", "N", msg::ecTextTrnN,     true,  true,  false, true,  true},
+    {"P", "P", msg::ecTextTrnP,     true,  true,  false, true,  true},
+    {"+", "B", msg::ecTextTrnPlus,  false, false, false, false, false},
+    {"b", "B", msg::ecTextTrnb,     false, false, false, false, false},
+    {"-", "B", msg::ecTextTrnMinus, false, false, false, false, false},
+    {"y", "Y", msg::ecTextTrny,     false, false, false, false, false},
+    {"Y", "Y", msg::ecTextTrnY,     false, false, false, false, false},
+    {"T", "T", msg::ecTextTrnT,     false, true,  false, false, false},
+    {"S", "S", msg::ecTextTrnS,     true,  true,  true,  true,  true},
+    {"s", "s", msg::ecTextTrns,     true,  true,  true,  true,  true},
+    {"I", "I", msg::ecTextTrnI,     false, false, true,  false, true},
+    {"X", "X", msg::ecTextTrnX,     true,  true,  false, true,  false},
+    {"Q", "Q", msg::ecTextTrnQ,     true,  false, false, false, false},
+    {"C", "C", msg::ecTextTrnC,     true,  false, false, false, false},
+};
+// clang-format on
+
+}  // namespace
+
+std::span<const TOrderKind> OrderKinds() { return kKinds; }
+
+const TOrderKind* FindOrderKind(std::string_view code) {
+  for (const TOrderKind& k : kKinds) {
+    if (k.code == code) return &k;
+  }
+  return nullptr;
+}
+
+bool IsExecutedByBackOffice(std::string_view code) {
+  const TOrderKind* k = FindOrderKind(code);
+  return k != nullptr && k->executed_by_back_office;
+}
+
+bool PartiesMoveFirst(std::string_view code) {
+  const TOrderKind* k = FindOrderKind(code);
+  return k != nullptr && k->parties_move_first;
+}
+
+bool OpensMissingContract(std::string_view code) {
+  const TOrderKind* k = FindOrderKind(code);
+  return k != nullptr && k->opens_missing_contract;
+}
+
+bool IsTradedKind(std::string_view code) {
+  const TOrderKind* k = FindOrderKind(code);
+  return k != nullptr && k->traded;
+}
+
+bool IsNumberedKind(std::string_view code) {
+  const TOrderKind* k = FindOrderKind(code);
+  return k != nullptr && k->numbered;
+}
+
+}  // namespace zoras
