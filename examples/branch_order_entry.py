@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """A branch clerk's order entry with zeep, against a running server (`scripts/demo`).
 
     python3 examples/branch_order_entry.py [http://localhost:8080]

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The order workflow end to end with zeep, against a running server (`scripts/demo`).
 
     python3 examples/headquarters_review.py [http://localhost:8080]

@@ -105,12 +105,9 @@ bool TKatOsbBODM::HasKatOsb(int64_t sf_osb, int64_t id_pog) {
   return found;
 }
 
-int64_t TKatOsbBODM::AddKatOsb(std::string_view request_packet) {
-  if (request_packet.empty()) return 0;
-  const TRequest request = TRequest::Parse(request_packet);
-  if (request.Table().IsEmpty()) return 0;
-  const int64_t sf_osb = request.Has("SfOsb") ? request.IntegerOr("SfOsb", 0) : 0;
-  const int64_t id_pog = request.Has("IdPog") ? request.IntegerOr("IdPog", 0) : 0;
+int64_t TKatOsbBODM::AddKatOsb(const TNewKatOsb& category) {
+  const int64_t sf_osb = category.sf_osb;
+  const int64_t id_pog = category.id_pog;
   if (sf_osb == 0) return 0;
   // Only an existing categorisation gains a newer row; a client never categorised gets
   // none from here.
@@ -124,10 +121,8 @@ int64_t TKatOsbBODM::AddKatOsb(std::string_view request_packet) {
     tblKATOSB.FieldByName("KATOSBID").SetInteger(id);
     tblKATOSB.FieldByName("SFOSB").SetInteger(sf_osb);
     if (for_contract) tblKATOSB.FieldByName("IDPOG").SetInteger(id_pog);
-    for (std::string_view name : {"SFPRI", "SFPRO"}) {
-      const std::string code = request.OptionalText(name).value_or("");
-      if (!code.empty()) tblKATOSB.FieldByName(name).SetString(code);
-    }
+    if (!category.sf_pri.empty()) tblKATOSB.FieldByName("SFPRI").SetString(category.sf_pri);
+    if (!category.sf_pro.empty()) tblKATOSB.FieldByName("SFPRO").SetString(category.sf_pro);
     // The day alone: the new category applies from today's first moment.
     tblKATOSB.FieldByName("DANOD").SetDateTime(Now().DatePart());
     CheckTextWidths(tblKATOSB.DataSet(), {"SFPRI", "SFPRO"});

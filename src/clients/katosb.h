@@ -17,6 +17,14 @@
 
 namespace zoras {
 
+// A client's new categorisation.
+struct TNewKatOsb {
+  int64_t sf_osb = 0;
+  int64_t id_pog = 0;  // 0 or -1: the client's general category
+  std::string sf_pri;  // the client type (SFPRI)
+  std::string sf_pro;  // the client profile (SFPRO)
+};
+
 class TKatOsbBODM : public TBODM {
  public:
   // The category packet (KatosbId, SfOsb, IdPog, SfCfi, SfPro, SfPri, DanOd, DanDo, as
@@ -28,14 +36,14 @@ class TKatOsbBODM : public TBODM {
   // the contract 0 or -1 and the CFI code empty. Throws the database's error.
   std::string GetKatOsb(int64_t id_pog, int64_t sf_osb, TDateTime day, std::string_view cfi);
 
-  // Appends a category row for the request's SfOsb (and IdPog when it is neither 0 nor
-  // -1) with its SfPri and SfPro, valid from today, but only when the client already has
-  // a category row (for that contract); returns the new KATOSBID, or 0 when nothing was
-  // written (also for an empty packet). Throws EZoras "INTERNAL ERROR !" when the new
-  // row cannot be read back, "Vrednost polja %s je predolga (največ %s znakov)." for a
-  // code longer than its column, the request reader's errors, and the database's, the
-  // key sequence's and the trail's errors.
-  int64_t AddKatOsb(std::string_view request_packet);
+  // Appends a category row for the client category.sf_osb (and its contract id_pog when
+  // that is neither 0 nor -1) with its SfPri and SfPro (empty: left empty), valid from
+  // today, but only when the client already has a category row (for that contract);
+  // returns the new KATOSBID, or 0 when nothing was written (also for client 0). Throws
+  // EZoras "INTERNAL ERROR !" when the new row cannot be read back, "Vrednost polja %s je
+  // predolga (največ %s znakov)." for a code longer than its column, and the database's,
+  // the key sequence's and the trail's errors.
+  int64_t AddKatOsb(const TNewKatOsb& category);
 
   // Whether client `sf_osb` has any category row (for contract `id_pog` when it is above
   // 0); false for a client 0.

@@ -77,6 +77,11 @@ std::string FieldText(const TMemTable& row, std::string_view name) {
   return field.IsNull() ? std::string() : field.AsString();
 }
 
+int64_t FieldKey(const TMemTable& row, std::string_view name) {
+  const TFieldView field = row.FieldByName(name);
+  return field.IsNull() ? 0 : field.AsInteger();
+}
+
 void SetFieldText(TMemTable* row, std::string_view name, std::string_view text) {
   const TField field = row->FieldByName(name);
   field.SetString(CutUtf8(text, static_cast<size_t>(field.Def().width)));

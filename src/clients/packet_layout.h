@@ -39,6 +39,8 @@ class TPacketLayout {
 
 // The text of a field of the current row; empty for null.
 std::string FieldText(const TMemTable& row, std::string_view name);
+// The integer of a field of the current row (a key); 0 for null.
+int64_t FieldKey(const TMemTable& row, std::string_view name);
 // Stores `text` in the string field `name` of the current row, cut to the field's width.
 void SetFieldText(TMemTable* row, std::string_view name, std::string_view text);
 // `text` (UTF-8) in upper case by the Slovenian rules (č becomes Č).

@@ -48,15 +48,6 @@ constexpr const char* kDjvTrgSql[] = {"SELECT * FROM POG", "WHERE SfDjv = :SFDJV
 // The activity text of asset management, a literal of its own (no message text).
 constexpr std::string_view kManageActivity = "manage";
 
-// The request fields CreatePog copies (request field, column), in order.
-struct TCopy {
-  std::string_view field, column;
-};
-constexpr TCopy kCreateCopies[] = {{"KrtKDD", "KrtKDD"},  {"Krt", "Krt"},      {"SfDjv", "SfDjv"},
-                                   {"PogDMC", "PogDmc"},  {"PogTT", "PogTT"},  {"Usr", "UsrPog"},
-                                   {"SfOrg", "SfOrgPog"}, {"KrtBis", "KrtBIS"}};
-constexpr TCopy kCreateLaterCopies[] = {
-    {"SfOsb", "SfOsb"}, {"TxtNsl", "TxtNsl"}, {"Opomba", "Txt"}, {"SfOrg", "SfOrg"}};
 const std::vector<std::string> kCreatedTexts = {"KrtKDD", "Krt",    "SfDjv",  "PogDmc", "PogTT",
                                                 "UsrPog", "KrtBIS", "TxtNsl", "Txt"};
 const std::vector<std::string> kPartyFields = {"SfRcn", "IdPoo", "TxtNsl"};
@@ -161,12 +152,9 @@ bool TPOGBODM::LocatePogByKrtKDD(std::string_view krt_kdd) {
   return tblPOGByKrtKDD.FindByKey({TValue::Text(std::string(krt_kdd))});
 }
 
-int64_t TPOGBODM::CreatePog(std::string_view request_packet) {
+int64_t TPOGBODM::CreatePog(const TNewPog& pog) {
   ConnectOwned();
-  const TRequest request = TRequest::Parse(request_packet);
-  if (request.Table().IsEmpty()) throw EZoras(Msg(msg::ecInternalError));
-  const int64_t sf_osb = request.Has("SfOsb") ? request.Integer("SfOsb").value_or(0) : 0;
-  if (!clients_.LocateOsb(sf_osb)) throw EZoras(Msg(msg::ecInternalError));
+  if (!clients_.LocateOsb(pog.sf_osb)) throw EZoras(Msg(msg::ecInternalError));
   const std::string name = UpperText(FieldText(clients_.CurrentOsb(), "OsbNzvIme"));
 
   if (!tblPOG.Active()) tblPOG.Open();
@@ -181,13 +169,22 @@ int64_t TPOGBODM::CreatePog(std::string_view request_packet) {
     for (std::string_view column : {"PtfVp", "PtfGot"}) row.FieldByName(column).SetString("D");
     row.FieldByName("SfKrs").SetString("P");
     row.FieldByName("rbBrezAkontacije").SetString("D");
-    for (const TCopy& c : kCreateCopies) {
-      CopyRequestField(row, c.column, request.Table(), c.field, true);
-    }
+    auto set = [&row](std::string_view column, const std::string& text) {
+      SetFieldValue(row, column, TValue::Text(text));
+    };
+    set("KrtKDD", pog.krt_kdd);
+    set("Krt", pog.krt);
+    set("SfDjv", pog.sf_djv);
+    set("PogDmc", pog.pog_dmc);
+    set("PogTT", pog.pog_tt);
+    set("UsrPog", pog.usr);
+    set("SfOrgPog", pog.sf_org);
+    set("KrtBIS", pog.krt_bis);
     SetFieldText(&row, "Nzv", name);
-    for (const TCopy& c : kCreateLaterCopies) {
-      CopyRequestField(row, c.column, request.Table(), c.field, true);
-    }
+    row.FieldByName("SfOsb").SetInteger(pog.sf_osb);
+    set("TxtNsl", pog.txt_nsl);
+    set("Txt", pog.opomba);
+    set("SfOrg", pog.sf_org);
     if (FieldText(row, "SfDjv") == kFundKind) {
       row.FieldByName("PorocanjeBPD").SetString("N");
       row.FieldByName("SfPog").SetString(kFundSubKind);
@@ -218,24 +215,18 @@ void TPOGBODM::BeforeInsertPog() {
   for (std::string_view kind : kStandardPositions) {
     // A position the contract has already is not made twice.
     if (positions_.LocatePosByKind(id_pog, kind)) continue;
-    TNameValueList values;
-    values.Add("IdPog", std::to_string(id_pog));
-    values.Add("SfPos", std::string(kind));
-    positions_.CreatePos(AppendTextRow({"IdPog", "SfPos"}, {}, values, "", ""));
+    positions_.CreatePos({.id_pog = id_pog, .sf_pos = std::string(kind)});
   }
 }
 
-int64_t TPOGBODM::SavePogParties(std::string_view request_packet) {
-  if (request_packet.empty()) return 0;
-  const TRequest request = TRequest::Parse(request_packet);
-  if (request.Table().IsEmpty()) return 0;
-  // An IdPog that is missing or no integer names no contract.
-  const int64_t id_pog = request.Has("IdPog") ? request.IntegerOr("IdPog", 0) : 0;
-  if (!LocatePog(id_pog)) throw EZoras(Msg(msg::ecInternalError));
+int64_t TPOGBODM::SavePogParties(const TPogParties& parties) {
+  if (!LocatePog(parties.id_pog)) throw EZoras(Msg(msg::ecInternalError));
   tblPOG.Edit();
   try {
     TMemTable& row = tblPOG.DataSet();
-    CopyRequestFields(row, request.Table(), kPartyFields, true);
+    if (parties.sf_rcn) SetFieldValue(row, "SfRcn", *parties.sf_rcn);
+    if (parties.id_poo) SetFieldValue(row, "IdPoo", *parties.id_poo);
+    if (parties.txt_nsl) SetFieldValue(row, "TxtNsl", *parties.txt_nsl);
     CheckTextWidths(row, kPartyFields);
     tblPOG.Post();
   } catch (...) {
@@ -243,8 +234,8 @@ int64_t TPOGBODM::SavePogParties(std::string_view request_packet) {
     tblPOG.Cancel();
     throw;
   }
-  if (!LocatePog(id_pog)) throw EZoras(Msg(msg::ecInternalError));
-  return id_pog;
+  if (!LocatePog(parties.id_pog)) throw EZoras(Msg(msg::ecInternalError));
+  return parties.id_pog;
 }
 
 std::string TPOGBODM::GetPog(int64_t id_pog) {

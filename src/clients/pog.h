@@ -33,27 +33,50 @@ struct TPogList {
   int64_t first_id_pog = 0;
 };
 
+// What a new contract is opened with. An empty text leaves its column empty; the texts
+// are stored as they are (an address keeps its CR LF line breaks).
+struct TNewPog {
+  int64_t sf_osb = 0;   // the client (SfOsb)
+  std::string krt_kdd;  // the depository account (KrtKDD)
+  std::string krt;      // the contract number (Krt)
+  std::string sf_djv;   // the kind (SfDjv): "N", "X", "U" or "L"
+  std::string pog_dmc;  // trades at home, "D" or "N" (PogDmc; empty: "N")
+  std::string pog_tt;   // trades abroad, "D" or "N" (PogTT; empty: "N")
+  std::string usr;      // who entered it (UsrPog)
+  std::string sf_org;   // the organisation unit (SfOrgPog and SfOrg)
+  std::string krt_bis;  // the client's bank client code (KrtBIS)
+  std::string txt_nsl;  // the correspondence address (TxtNsl)
+  std::string opomba;   // the note (Txt)
+};
+
+// The party fields of a contract to store. A field left unset stays as it is; one set to
+// null or the empty text is cleared; any other value is converted to its column's type.
+struct TPogParties {
+  int64_t id_pog = 0;
+  std::optional<TValue> sf_rcn;   // the default money account (SfRcn)
+  std::optional<TValue> id_poo;   // the authorised person (IdPoo)
+  std::optional<TValue> txt_nsl;  // the correspondence address (TxtNsl)
+};
+
 class TPOGBODM : public TBODM {
  public:
-  // Opens a contract from the one-row request packet (KrtKDD, Krt, SfDjv, PogDMC, PogTT,
-  // Usr, SfOrg, KrtBis, SfOsb, TxtNsl, Opomba) for the client SfOsb, named after the
-  // client in upper case, dated today, with the next "IdPog" key; a contract that is not
-  // a fund-marketing one ("X") gets its positions "N" and "R" before its row is stored.
+  // Opens a contract from `pog` for the client pog.sf_osb, named after the client in
+  // upper case, dated today, with the next "IdPog" key; a contract that is not a
+  // fund-marketing one ("X") gets its positions "N" and "R" before its row is stored.
   // Returns the new IdPog, which is then the current contract. Runs in the caller's
   // transaction: a failure leaves positions without their contract until the caller
-  // rolls back. Throws EZoras "INTERNAL ERROR !" for an empty packet, a client that does
-  // not exist or a row that cannot be found again, "Vrednost polja %s je predolga
-  // (največ %s znakov)." for a text longer than its column, the request reader's errors,
-  // and the key counter's, database's and trail's errors.
-  int64_t CreatePog(std::string_view request_packet);
+  // rolls back. Throws EZoras "INTERNAL ERROR !" for a client that does not exist or a
+  // row that cannot be found again, "Vrednost polja %s je predolga (največ %s znakov)."
+  // for a text longer than its column, the conversion error for a unit that is no
+  // number, and the key counter's, database's and trail's errors.
+  int64_t CreatePog(const TNewPog& pog);
 
-  // Stores SfRcn, IdPoo and TxtNsl of the request packet (a field not sent stays, one
-  // sent empty is cleared) in the contract IdPog and returns that IdPog, the current
-  // contract then; 0 for an empty packet. Throws EZoras "INTERNAL ERROR !" when the
-  // contract does not exist (an IdPog that is no integer names none), the request
-  // reader's errors for a value its column cannot take, the width message as CreatePog,
-  // and the database's and trail's errors. A refused save writes nothing.
-  int64_t SavePogParties(std::string_view request_packet);
+  // Stores the party fields of `parties` in the contract parties.id_pog and returns that
+  // IdPog, the current contract then. Throws EZoras "INTERNAL ERROR !" when the contract
+  // does not exist, the conversion error for a value its column cannot take, the width
+  // message as CreatePog, and the database's and trail's errors. A refused save writes
+  // nothing.
+  int64_t SavePogParties(const TPogParties& parties);
 
   // Find the contract `id_pog`, or the one with the depository account `krt_kdd` (the
   // lowest IdPog of several); it becomes the current contract. Throw the database's

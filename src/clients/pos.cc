@@ -35,9 +35,7 @@ void TPOSBODM::ConnectOwned() {
   }
 }
 
-int64_t TPOSBODM::CreatePos(std::string_view request_packet) {
-  const TRequest request = TRequest::Parse(request_packet);
-  if (request.Table().IsEmpty()) throw EZoras(Msg(msg::ecInternalError));
+int64_t TPOSBODM::CreatePos(const TNewPos& pos) {
   const int64_t id = TBODM::CreateOnConnection<TIDBODM>(RequireConnection())->NextId("IdPos");
   if (!tblPOS.Active()) tblPOS.Open();
   tblPOS.Insert();
@@ -45,7 +43,10 @@ int64_t TPOSBODM::CreatePos(std::string_view request_packet) {
     TMemTable& row = tblPOS.DataSet();
     row.FieldByName("IdPos").SetInteger(id);
     row.FieldByName("Dan").SetDateTime(Now().DatePart());
-    CopyRequestFields(row, request.Table(), kCopiedFields, true);
+    row.FieldByName("IdPog").SetInteger(pos.id_pog);
+    SetFieldValue(row, "SfPos", TValue::Text(pos.sf_pos));
+    if (pos.sf_vp) row.FieldByName("SfVP").SetInteger(*pos.sf_vp);
+    SetFieldValue(row, "Krt", TValue::Text(pos.krt));
     CheckTextWidths(row, kCopiedFields);
     tblPOS.Post();
   } catch (...) {

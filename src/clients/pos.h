@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,15 +18,22 @@
 
 namespace zoras {
 
+// What a new position is opened with. An empty text leaves its column empty.
+struct TNewPos {
+  int64_t id_pog = 0;            // the contract (IdPog)
+  std::string sf_pos;            // the kind (SfPos): "N", "R", "S", ...
+  std::optional<int64_t> sf_vp;  // the security of a fund position (SfVP)
+  std::string krt;               // the position's code (Krt)
+};
+
 class TPOSBODM : public TBODM {
  public:
-  // Creates a position from the one-row request packet (IdPog, SfPos, SfVP, Krt: a field
-  // not sent stays empty, as does one sent empty), opened today, with the next "IdPos"
-  // key, and returns that key; the new row is then the current position. Throws EZoras
-  // "INTERNAL ERROR !" for an empty packet or when the new row cannot be found again, the
-  // request reader's errors, "Vrednost polja %s je predolga (največ %s znakov)." for a
-  // text longer than its column, and the key counter's, database's and trail's errors.
-  int64_t CreatePos(std::string_view request_packet);
+  // Creates the position `pos`, opened today, with the next "IdPos" key, and returns that
+  // key; the new row is then the current position. Throws EZoras "INTERNAL ERROR !" when
+  // the new row cannot be found again, "Vrednost polja %s je predolga (največ %s znakov)."
+  // for a text longer than its column, and the key counter's, database's and trail's
+  // errors.
+  int64_t CreatePos(const TNewPos& pos);
 
   // Find a position by its key, by contract and kind, or by contract, kind and security;
   // the one found (of several, the one with the lowest key) becomes the current position.

@@ -21,8 +21,8 @@ struct THttpLimits {
   // Sixteen of the largest bodies, or thousands of ordinary calls; with the parsed
   // documents this keeps bodies well under a gigabyte of memory.
   size_t max_body_bytes_in_flight = 256 * 1024 * 1024;
-  // Requests waiting for a worker thread; one more is answered 503 at once. The workers
-  // clear a few hundred ordinary calls in well under a second; a longer queue only
+  // Requests waiting for a seat to run a blocking call; one more is answered 503 at once.
+  // The I/O loops clear a few hundred ordinary calls in well under a second; a longer queue only
   // means answers that come after the client has given up.
   size_t max_queued_requests = 256;
   // Largest request body, announced or read (chunked bodies included); larger: 413.

@@ -12,9 +12,9 @@ namespace zoras {
 TPoolOptions PoolOptionsFromBoot(const TBootOptions& boot);
 
 // The HTTP server's settings: the port (ASPORT, strict), the peers that may call the
-// portal (PORTALHOSTS; throws EZoras on an entry that does not read) and a worker pool
-// large enough that requests waiting up to REQTO for one of MAXCON connections leave room
-// for others.
+// portal (PORTALHOSTS; throws EZoras on an entry that does not read) and enough seats for
+// blocking calls (calls run on the I/O loops, and a loop held by one gets a spare thread)
+// that requests waiting up to REQTO for one of MAXCON connections leave room for others.
 THttpServerOptions HttpOptionsFromBoot(const TBootSettings& settings, const TBootOptions& boot);
 
 }  // namespace zoras

@@ -521,9 +521,7 @@ void TNETPOOBODM::TransferPaketPoo(std::string_view id_net_paket_text) {
     if (!added) continue;
     if (!contracts_.LocatePog(id_pog)) throw EZoras(Msg(msg::ecInternalError));
     if (contracts_.CurrentPog().FieldByName("IdPoo").IsNull()) {
-      contracts_.SavePogParties(MakeRowPacket(
-          {"IdPog", "IdPoo"}, {},
-          "IdPog=" + std::to_string(id_pog) + "\r\nIdPoo=" + std::to_string(id_poo), "", ""));
+      contracts_.SavePogParties({.id_pog = id_pog, .id_poo = TValue::Integer(id_poo)});
     }
   }
 }

@@ -529,9 +529,7 @@ void TNETRCNBODM::TransferPaketRcns(std::string_view id_net_paket_text) {
       tblRCNByPog.Cancel();
       throw;
     }
-    contracts_.SavePogParties(MakeRowPacket(
-        {"IdPog", "SfRcn"}, {},
-        "IdPog=" + std::to_string(id_pog) + "\r\nSfRcn=" + std::to_string(sf_rcn), "", ""));
+    contracts_.SavePogParties({.id_pog = id_pog, .sf_rcn = TValue::Integer(sf_rcn)});
     tblPaketAccounts.Edit();
     tblPaketAccounts.FieldByName("SfRcn").SetInteger(sf_rcn);
     tblPaketAccounts.FieldByName("Prenos").SetString(kYes);

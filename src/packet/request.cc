@@ -35,6 +35,12 @@ bool TryParseIsoDate(std::string_view text, TDateTime* out) {
   return true;
 }
 
+// Sets column `to` to `v`, or to null when `v` is null or the empty text.
+void SetValueOrNull(TMemTable& target, size_t to, const TValue& v) {
+  const bool empty = v.IsNull() || (v.kind() == TValue::Kind::kText && v.text().empty());
+  target.SetValue(to, empty ? TValue() : v);
+}
+
 // Copies request column `from` (when the request has it) into target column `to`.
 void CopyOne(TMemTable& target, size_t to, const TMemTable& request, int from, bool copy) {
   if (!copy) {
@@ -42,12 +48,7 @@ void CopyOne(TMemTable& target, size_t to, const TMemTable& request, int from, b
     return;
   }
   if (from < 0) return;
-  const TValue& v = request.Value(static_cast<size_t>(from));
-  if (v.IsNull() || (v.kind() == TValue::Kind::kText && v.text().empty())) {
-    target.SetValue(to, TValue());
-    return;
-  }
-  target.SetValue(to, v);
+  SetValueOrNull(target, to, request.Value(static_cast<size_t>(from)));
 }
 
 }  // namespace
@@ -91,6 +92,10 @@ void CopyRequestField(TMemTable& target, std::string_view target_field_name,
                       const TMemTable& request, std::string_view name, bool copy) {
   const size_t to = target.FieldByName(target_field_name).Index();
   CopyOne(target, to, request, request.FindField(name), copy);
+}
+
+void SetFieldValue(TMemTable& target, std::string_view name, const TValue& value) {
+  SetValueOrNull(target, target.FieldByName(name).Index(), value);
 }
 
 TRequest TRequest::Parse(std::string_view packet) { return TRequest(LoadRequestPacket(packet)); }

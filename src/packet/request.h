@@ -43,6 +43,12 @@ void CopyRequestFieldsExcept(TMemTable& target, const TMemTable& request,
 void CopyRequestField(TMemTable& target, std::string_view target_field_name,
                       const TMemTable& request, std::string_view name, bool copy);
 
+// Sets field `name` of `target`'s current row as CopyRequestField would copy a request's
+// `value` into it: null for a null value or the empty text, else the value converted to
+// the field's type. For modules that fill a row from a typed one. Throws EZoras "Field
+// '%s' not found" for a field the target lacks and when the value does not fit.
+void SetFieldValue(TMemTable& target, std::string_view name, const TValue& value);
+
 // The named fields of a request packet's first row, read with strict conversions: parse
 // the request first, then handle it. A field the operation reads must be present
 // ("Field '%s' not found" otherwise); a request without rows reads as all fields empty.
@@ -78,12 +84,13 @@ class TRequest {
   // only as such values, never as text.
   std::optional<TDateTime> Date(std::string_view name) const;
 
+  // The field's value in the first row as sent (typed by the packet's field type); null
+  // without rows. Throws EZoras "Field '%s' not found".
+  TValue Value(std::string_view name) const;
+
   const TMemTable& Table() const { return table_; }
 
  private:
-  // The field's value in the first row; null without rows. Throws "Field '%s' not found".
-  TValue Value(std::string_view name) const;
-
   TMemTable table_;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/regional.h"
 #include "clients/clients_fixture.h"
 
 namespace zoras {
@@ -16,6 +17,23 @@ namespace {
 
 class KatOsbTest : public ClientsTest {
  protected:
+  // The categorisation `fields` name (SfOsb, IdPog, SfPri, SfPro as a screen sends them;
+  // a key that is no number names none, as the service reads it).
+  static TNewKatOsb Category(const std::vector<std::pair<std::string, std::string>>& fields) {
+    auto key = [](const std::string& text) {
+      int64_t k = 0;
+      return regional::TryParseInt(text, &k) ? k : 0;
+    };
+    TNewKatOsb category;
+    for (const auto& [name, value] : fields) {
+      if (name == "SfOsb") category.sf_osb = key(value);
+      if (name == "IdPog") category.id_pog = key(value);
+      if (name == "SfPri") category.sf_pri = value;
+      if (name == "SfPro") category.sf_pro = value;
+    }
+    return category;
+  }
+
   void SetUp() override {
     ClientsTest::SetUp();
     if (IsSkipped()) return;
@@ -118,9 +136,9 @@ TEST_P(KatOsbTest, RegressionRecategorisedClientGetsTheNewCategory) {
   AddRow(1001, 7, "NULL", "NULL", "'A'", "2025-01-01");
   AddRow(1002, 7, "50", "NULL", "'A'", "2025-01-01");
   const int64_t general =
-      kat_->AddKatOsb(Request({{"SfOsb", "7"}, {"SfPro", "B"}, {"SfPri", "2"}}));
+      kat_->AddKatOsb(Category({{"SfOsb", "7"}, {"SfPro", "B"}, {"SfPri", "2"}}));
   const int64_t contract =
-      kat_->AddKatOsb(Request({{"SfOsb", "7"}, {"IdPog", "50"}, {"SfPro", "C"}, {"SfPri", "3"}}));
+      kat_->AddKatOsb(Category({{"SfOsb", "7"}, {"IdPog", "50"}, {"SfPro", "C"}, {"SfPri", "3"}}));
   ASSERT_GT(general, 0);
   ASSERT_GT(contract, 0);
   auto pro = [&](int64_t id_pog) {
@@ -197,7 +215,7 @@ TEST_P(KatOsbTest, AddKatOsbOnlyExtendsAnExistingCategorisation) {
   };
   for (const Case& c : cases) {
     const int64_t rows_before = std::stoll(Value("SELECT COUNT(*) FROM KATOSB"));
-    const int64_t id = kat_->AddKatOsb(Request(c.request));
+    const int64_t id = kat_->AddKatOsb(Category(c.request));
     EXPECT_EQ(id > 0, c.written) << Request(c.request);
     EXPECT_EQ(std::stoll(Value("SELECT COUNT(*) FROM KATOSB")), rows_before + (c.written ? 1 : 0));
     if (id > 0) {
@@ -208,14 +226,13 @@ TEST_P(KatOsbTest, AddKatOsbOnlyExtendsAnExistingCategorisation) {
       EXPECT_EQ(Value("SELECT DANDO" + where), "<null>");
     }
   }
-  EXPECT_EQ(kat_->AddKatOsb(""), 0);
   // Keys from the sequence; each append is in the trail under its key.
   EXPECT_EQ(Trail(), (std::vector<std::string>{"+ KATOSB 1", "+ KATOSB 2"}));
 
   // A contract's categorisation gains a row for the contract.
   AddRow(1001, 7, "50", "NULL", "'A'", "2025-01-01");
   const int64_t id =
-      kat_->AddKatOsb(Request({{"SfOsb", "7"}, {"IdPog", "50"}, {"SfPro", "D"}, {"SfPri", ""}}));
+      kat_->AddKatOsb(Category({{"SfOsb", "7"}, {"IdPog", "50"}, {"SfPro", "D"}, {"SfPri", ""}}));
   EXPECT_EQ(id, 3);
   EXPECT_EQ(Value("SELECT IDPOG FROM KATOSB WHERE KATOSBID = 3"), "50");
   EXPECT_EQ(Value("SELECT SFPRO FROM KATOSB WHERE KATOSBID = 3"), "D");
@@ -223,7 +240,7 @@ TEST_P(KatOsbTest, AddKatOsbOnlyExtendsAnExistingCategorisation) {
 
   // A code too long for its column is refused before anything is written.
   try {
-    kat_->AddKatOsb(Request({{"SfOsb", "7"}, {"SfPro", "AB"}, {"SfPri", "1"}}));
+    kat_->AddKatOsb(Category({{"SfOsb", "7"}, {"SfPro", "AB"}, {"SfPri", "1"}}));
     ADD_FAILURE() << "no error";
   } catch (const EZoras& e) {
     EXPECT_EQ(std::string(e.what()), "Vrednost polja SFPRO je predolga (največ 1 znakov).");

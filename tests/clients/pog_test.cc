@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/regional.h"
 #include "clients/contracts_fixture.h"
 #include "db/fault_injection.h"
 #include "db/transaction.h"
@@ -31,26 +32,51 @@ class PogTest : public ContractsTest {
     ContractsTest::TearDown();
   }
 
-  // The request of a trading contract of client 7, with the fields `extra` in place of
-  // its own of that name or after them.
-  static std::string TradingRequest(
+  // A trading contract of client 7, with the fields `extra` (named as the contract's
+  // request fields) in place of its own.
+  static TNewPog TradingRequest(
       const std::vector<std::pair<std::string, std::string>>& extra = {}) {
-    std::vector<std::pair<std::string, std::string>> fields = {
-        {"KrtKDD", "K-7001"}, {"Krt", "P-7001"},
-        {"SfDjv", "N"},       {"Usr", "JNOVAK"},
-        {"SfOrg", "3"},       {"KrtBis", "4711"},
-        {"SfOsb", "7"},       {"TxtNsl", "Ulica 1\r\n1000 Ljubljana"},
-        {"Opomba", "Prva"}};
-    for (const auto& field : extra) {
-      auto same = std::find_if(fields.begin(), fields.end(),
-                               [&](const auto& f) { return f.first == field.first; });
-      if (same != fields.end()) {
-        same->second = field.second;
+    TNewPog pog;
+    pog.sf_osb = 7;
+    pog.krt_kdd = "K-7001";
+    pog.krt = "P-7001";
+    pog.sf_djv = "N";
+    pog.usr = "JNOVAK";
+    pog.sf_org = "3";
+    pog.krt_bis = "4711";
+    pog.txt_nsl = "Ulica 1\r\n1000 Ljubljana";
+    pog.opomba = "Prva";
+    const std::map<std::string, std::string TNewPog::*> members = {
+        {"KrtKDD", &TNewPog::krt_kdd}, {"Krt", &TNewPog::krt},        {"SfDjv", &TNewPog::sf_djv},
+        {"PogDMC", &TNewPog::pog_dmc}, {"PogTT", &TNewPog::pog_tt},   {"Usr", &TNewPog::usr},
+        {"SfOrg", &TNewPog::sf_org},   {"KrtBis", &TNewPog::krt_bis}, {"TxtNsl", &TNewPog::txt_nsl},
+        {"Opomba", &TNewPog::opomba}};
+    for (const auto& [name, value] : extra) {
+      if (name == "SfOsb") {
+        pog.sf_osb = std::stoll(value);
       } else {
-        fields.push_back(field);
+        pog.*members.at(name) = value;
       }
     }
-    return Request(fields);
+    return pog;
+  }
+  // The party fields of `fields` (IdPog as a key, 0 when it is no number; the others as
+  // the texts a screen sends).
+  static TPogParties Parties(const std::vector<std::pair<std::string, std::string>>& fields) {
+    TPogParties parties;
+    for (const auto& [name, value] : fields) {
+      if (name == "IdPog") {
+        int64_t key = 0;
+        parties.id_pog = regional::TryParseInt(value, &key) ? key : 0;
+      } else if (name == "SfRcn") {
+        parties.sf_rcn = TValue::Text(value);
+      } else if (name == "IdPoo") {
+        parties.id_poo = TValue::Text(value);
+      } else if (name == "TxtNsl") {
+        parties.txt_nsl = TValue::Text(value);
+      }
+    }
+    return parties;
   }
   // Every row of POG, POS and ACT counted, as "pog/pos/act".
   std::string Counts() {
@@ -174,14 +200,12 @@ TEST_P(PogTest, CreatePogMarketFlagsDefaultToN) {
 TEST_P(PogTest, CreatePogRefusalsWriteNothing) {
   struct Case {
     const char* what;
-    std::string request;
+    TNewPog request;
     const char* message;
   } cases[] = {
       {"unknown client", TradingRequest({{"SfOsb", "99"}}), "INTERNAL ERROR !"},
-      {"no client", Request({{"SfDjv", "N"}}), "INTERNAL ERROR !"},
-      {"client key not a number", TradingRequest({{"SfOsb", "x7"}}),
-       "'x7' is not a valid integer value"},
-      {"empty packet", "", "INTERNAL ERROR !"},
+      {"no client", TradingRequest({{"SfOsb", "0"}}), "INTERNAL ERROR !"},
+      {"unit not a number", TradingRequest({{"SfOrg", "x3"}}), "'x3' is not a valid integer value"},
       {"account too long", TradingRequest({{"KrtKDD", "K-123456789"}}),
        "Vrednost polja KrtKDD je predolga (največ 10 znakov)."},
       {"kind too long", TradingRequest({{"SfDjv", "NX"}}),
@@ -296,7 +320,7 @@ TEST_P(PogTest, SavePogPartiesCopiesThePartyFieldsAndRecordsTheEdit) {
       {{{"IdPog", "3"}, {"SfRcn", "13"}, {"IdPoo", "8"}, {"TxtNsl", ""}}, "13/8/<null>"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(pog_->SavePogParties(Request(c.fields)), 3);
+    EXPECT_EQ(pog_->SavePogParties(Parties(c.fields)), 3);
     EXPECT_EQ(Value("SELECT SfRcn FROM POG") + "/" + Value("SELECT IdPoo FROM POG") + "/" +
                   Value("SELECT TxtNsl FROM POG"),
               c.expected);
@@ -309,8 +333,6 @@ TEST_P(PogTest, SavePogPartiesCopiesThePartyFieldsAndRecordsTheEdit) {
 
 TEST_P(PogTest, SavePogPartiesRefusals) {
   AddPog(3, "SfOsb, SfDjv, SfRcn", "7, 'N', 11");
-  EXPECT_EQ(pog_->SavePogParties(""), 0);
-  EXPECT_EQ(pog_->SavePogParties(NewTextPacket({"IdPog", "SfRcn"}, "")), 0);
   struct Case {
     std::vector<std::pair<std::string, std::string>> fields;
     const char* message;
@@ -324,7 +346,7 @@ TEST_P(PogTest, SavePogPartiesRefusals) {
   };
   for (const Case& c : cases) {
     try {
-      pog_->SavePogParties(Request(c.fields));
+      pog_->SavePogParties(Parties(c.fields));
       ADD_FAILURE() << c.message;
     } catch (const EZoras& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
@@ -333,7 +355,7 @@ TEST_P(PogTest, SavePogPartiesRefusals) {
   EXPECT_EQ(Value("SELECT SfRcn FROM POG"), "11");
   EXPECT_TRUE(Trail().empty());
   // The refused edit is not posted by the next save.
-  EXPECT_EQ(pog_->SavePogParties(Request({{"IdPog", "3"}, {"IdPoo", "8"}})), 3);
+  EXPECT_EQ(pog_->SavePogParties(Parties({{"IdPog", "3"}, {"IdPoo", "8"}})), 3);
   EXPECT_EQ(Value("SELECT SfRcn FROM POG") + " " + Value("SELECT TxtNsl FROM POG"), "11 <null>");
 }
 

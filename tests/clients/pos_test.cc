@@ -17,6 +17,18 @@ namespace {
 
 class PosTest : public ContractsTest {
  protected:
+  // The position `fields` name (IdPog, SfPos, SfVP, Krt).
+  static TNewPos Position(const std::vector<std::pair<std::string, std::string>>& fields) {
+    TNewPos pos;
+    for (const auto& [name, value] : fields) {
+      if (name == "IdPog") pos.id_pog = std::stoll(value);
+      if (name == "SfPos") pos.sf_pos = value;
+      if (name == "SfVP") pos.sf_vp = std::stoll(value);
+      if (name == "Krt") pos.krt = value;
+    }
+    return pos;
+  }
+
   void SetUp() override {
     ContractsTest::SetUp();
     if (IsSkipped()) return;
@@ -56,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, PosTest,
 
 TEST_P(PosTest, CreatePosStoresTheRequestOpenedTodayAndRecordsIt) {
   EXPECT_EQ(
-      pos_->CreatePos(Request({{"IdPog", "3"}, {"SfPos", "S"}, {"SfVP", "12"}, {"Krt", "PETG"}})),
+      pos_->CreatePos(Position({{"IdPog", "3"}, {"SfPos", "S"}, {"SfVP", "12"}, {"Krt", "PETG"}})),
       101);
   EXPECT_EQ(Value("SELECT IdPog || ' ' || SfPos || ' ' || SfVp || ' ' || Krt FROM POS "
                   "WHERE IdPos = 101"),
@@ -64,7 +76,7 @@ TEST_P(PosTest, CreatePosStoresTheRequestOpenedTodayAndRecordsIt) {
   EXPECT_EQ(Value("SELECT Dan FROM POS WHERE IdPos = 101"), "16.03.2026");
   EXPECT_EQ(Text(pos_->CurrentPos(), "IdPos"), "101");
   // Fields not sent, or sent empty, stay empty.
-  EXPECT_EQ(pos_->CreatePos(Request({{"IdPog", "3"}, {"SfPos", "R"}, {"Krt", ""}})), 102);
+  EXPECT_EQ(pos_->CreatePos(Position({{"IdPog", "3"}, {"SfPos", "R"}, {"Krt", ""}})), 102);
   EXPECT_EQ(Value("SELECT Krt FROM POS WHERE IdPos = 102"), "<null>");
   EXPECT_EQ(Value("SELECT SfVp FROM POS WHERE IdPos = 102"), "<null>");
   EXPECT_EQ(Trail(), (std::vector<std::string>{"+ POS 101", "+ POS 102"}));
@@ -72,15 +84,13 @@ TEST_P(PosTest, CreatePosStoresTheRequestOpenedTodayAndRecordsIt) {
 
 TEST_P(PosTest, CreatePosRefusalsWriteNothing) {
   struct Case {
-    std::string request;
+    TNewPos request;
     const char* message;
   } cases[] = {
-      {"", "INTERNAL ERROR !"},
-      {NewTextPacket({"IdPog", "SfPos"}, ""), "INTERNAL ERROR !"},
-      {Request({{"IdPog", "3"}, {"SfPos", "S"}, {"SfVP", "KRKG"}}),
-       "'KRKG' is not a valid integer value"},
-      {Request({{"IdPog", "3"}, {"SfPos", "SS"}}),
+      {Position({{"IdPog", "3"}, {"SfPos", "SS"}}),
        "Vrednost polja SfPos je predolga (največ 1 znakov)."},
+      {Position({{"IdPog", "3"}, {"SfPos", "S"}, {"Krt", std::string(40, 'K')}}),
+       "Vrednost polja Krt je predolga (največ 15 znakov)."},
   };
   for (const Case& c : cases) {
     try {

@@ -18,7 +18,9 @@
 #include "db/transaction.h"
 #include "e2e/order_entry_fixture.h"
 #include "e2e/slow_reads.h"
-#include "services/hq/order_acceptance.h"
+#include "orders/acceptance.h"
+#include "packet/packet_reader.h"
+#include "packet/row_packets.h"
 #include "support/golden.h"
 
 namespace zoras {
@@ -363,7 +365,7 @@ TEST_P(HqAcceptanceTest, ConcurrentDecisionsOnOneConnectionEachTakeTheOrderOnce)
     TDM connection(std::make_unique<TSlowReads>(db_->Open(), slow, "NETNRC", kOrderReadPause), "");
     try {
       RunInTransaction(connection.dbZor(),
-                       [&] { DecideTransaction(connection, "ACCEPT", request); });
+                       [&] { DecideTransaction(connection, "ACCEPT", TRequest::Parse(request)); });
       outcome[i] = "accepted";
     } catch (const EZoras& e) {
       outcome[i] = e.what();
@@ -612,6 +614,57 @@ INSTANTIATE_TEST_SUITE_P(Drivers, HqTransactionTest,
 INSTANTIATE_TEST_SUITE_P(Drivers, HqRealizationTest,
                          ::testing::Values(TDriverKind::kSQLite, TDriverKind::kPostgreSQL),
                          DriverTestName);
+
+// An accepted account opening stored its two-line address with the name=value list's
+// line-break marks ("Cesta 5|#1000 Ljubljana") in the new contract. The clerk enters the
+// address, headquarters accepts the opening, and the contract holds the two lines, in its
+// row and in what a client reads of it.
+TEST_P(HqAcceptanceTest, AcceptedAccountOpeningKeepsTheAddressLines) {
+  const std::string address = "Cesta 5\r\n1000 Ljubljana";
+  db_->Run("UPDATE NETPAKET SET Status = 'V', UsrPrj = NULL WHERE IdNetPaket = 10");
+  const std::string clerk = Ana();
+  // The packet writer escapes the line breaks, as a client's packet carries them.
+  TSoapReply r = Branch(
+      "SaveTransaction",
+      {{"AXMLDPREQUEST",
+        RowPacket(
+            {{"IdNetNrc", "103"}, {"TRANSAKCIJA", "O"}, {"SF", "SAVE"}, {"TxtNsl", address}})}},
+      clerk);
+  ASSERT_FALSE(r.fault) << r.fault_string;
+  ASSERT_EQ(Value("SELECT TxtNsl FROM NETNRC WHERE IdNetNrc = 103"), address);
+  r = Branch("ChangeOrderStatus",
+             {{"AStatus", "SEND"}, {"AXMLDPREQUEST", RowPacket({{"IdNetPaket", "10"}})}}, clerk);
+  ASSERT_FALSE(r.fault) << r.fault_string;
+  db_->Run("UPDATE NETPAKET SET Status = 'O', UsrPrj = 'centrala' WHERE IdNetPaket = 10");
+
+  r = AcceptOpening(Centrala());
+  ASSERT_FALSE(r.fault) << r.fault_string;
+  const std::string pog = NewContract();
+  ASSERT_FALSE(pog.empty());
+  EXPECT_EQ(Value("SELECT TxtNsl FROM POG WHERE IdPog = " + pog), address);
+
+  // A second reviewer browses the opening: its POG packet carries the two lines as
+  // character references, so that every XML reader gets the CR LF back.
+  r = Hq("GetTransaction",
+         {{"AXMLDPRequest", Request({{"IdNetPaket", ""},
+                                     {"IdNetNrc", "103"},
+                                     {"Transakcija", ""},
+                                     {"SfOsb", ""},
+                                     {"KrtBnk", ""},
+                                     {"SfRcn", ""}})},
+          {"AXMLMPDPResponse", ""}},
+         Centrala("zaledje"));
+  ASSERT_FALSE(r.fault) << r.fault_string;
+  EXPECT_EQ(r.Result(), "BROWSE");
+  const TMultiPacket packets = TMultiPacket::Parse(r.values["AXMLMPDPResponse"]);
+  ASSERT_TRUE(packets.Has("POG"));
+  EXPECT_NE(packets.Packet("POG").find("TxtNsl=\"Cesta 5&#013;&#010;1000 Ljubljana\""),
+            std::string::npos)
+      << packets.Packet("POG");
+  TMemTable contract = LoadPacket(packets.Packet("POG"));
+  contract.First();
+  EXPECT_EQ(contract.FieldByName("TxtNsl").AsString(), address);
+}
 
 }  // namespace
 }  // namespace zoras

@@ -17,12 +17,12 @@
 #include "clients/sektorizacija.h"
 #include "orders/netpaket.h"
 #include "orders/netrcn.h"
+#include "orders/package_mode.h"
 #include "packet/multi_packet.h"
 #include "packet/packet_reader.h"
 #include "packet/request.h"
 #include "securities/sfvp.h"
-#include "services/branch/package_mode.h"
-#include "services/branch/register_log.h"
+#include "services/register_log.h"
 #include "settings/codelists.h"
 #include "settings/obvestila.h"
 #include "settings/sql_query.h"
@@ -223,15 +223,26 @@ void GetOsbDetailWork(TOperationScope& scope) {
 
 void SaveOsbDetailWork(TOperationScope& scope) {
   const std::string& packet = scope.Call().Str(kRequest);
-  RequireRequestRow(packet);
+  const TRequest request = RequireRequestRow(packet);
+  // A key that is missing or no number names no client (no contract): nothing to add.
+  TNewKatOsb category;
+  category.sf_osb = request.Has("SfOsb") ? request.IntegerOr("SfOsb", 0) : 0;
+  category.id_pog = request.Has("IdPog") ? request.IntegerOr("IdPog", 0) : 0;
+  category.sf_pri = request.OptionalText("SfPri").value_or("");
+  category.sf_pro = request.OptionalText("SfPro").value_or("");
   TBODM::CreateOnConnection<TOSBBODM>(scope.Connection())->SaveOsbFromPacket(packet);
-  TBODM::CreateOnConnection<TKatOsbBODM>(scope.Connection())->AddKatOsb(packet);
+  TBODM::CreateOnConnection<TKatOsbBODM>(scope.Connection())->AddKatOsb(category);
 }
 
 void SavePogDetailWork(TOperationScope& scope) {
-  const std::string& packet = scope.Call().Str(kRequest);
-  RequireRequestRow(packet);
-  TBODM::CreateOnConnection<TPOGBODM>(scope.Connection())->SavePogParties(packet);
+  const TRequest request = RequireRequestRow(scope.Call().Str(kRequest));
+  // An IdPog that is missing or no integer names no contract.
+  TPogParties parties;
+  parties.id_pog = request.Has("IdPog") ? request.IntegerOr("IdPog", 0) : 0;
+  if (request.Has("SfRcn")) parties.sf_rcn = request.Value("SfRcn");
+  if (request.Has("IdPoo")) parties.id_poo = request.Value("IdPoo");
+  if (request.Has("TxtNsl")) parties.txt_nsl = request.Value("TxtNsl");
+  TBODM::CreateOnConnection<TPOGBODM>(scope.Connection())->SavePogParties(parties);
 }
 
 void GetObvestiloWork(TOperationScope& scope) {

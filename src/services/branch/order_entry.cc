@@ -14,11 +14,13 @@
 #include "clients/packet_layout.h"
 #include "orders/netnrc.h"
 #include "orders/netpaket.h"
+#include "orders/order_kinds.h"
+#include "orders/text_keys.h"
 #include "packet/multi_packet.h"
 #include "packet/packet_reader.h"
 #include "packet/packet_writer.h"
 #include "packet/request.h"
-#include "services/row_packets.h"
+#include "packet/row_packets.h"
 #include "settings/codelists.h"
 #include "settings/iniset.h"
 
@@ -30,19 +32,11 @@ constexpr std::string_view kResponse = "AXMLMPDPRESPONSE";
 
 // Every status an order can have: a deleted package takes all of its orders along.
 constexpr std::string_view kAllOrderStatuses = "'0','V','Z','P','B','D','S','N','R','C'";
-// The kinds the back office trades, whose realization lists the trades.
-constexpr std::string_view kTradedKinds = "NPSsX";
 // The INI row that holds the exchange-rate lists of value orders.
 constexpr int kIniRow = 1;
 
 bool IsOneOf(std::string_view codes, std::string_view code) {
   return code.size() == 1 && codes.find(code) != std::string_view::npos;
-}
-
-// A whole number, or 0 for any other text: ids that name nothing find nothing.
-int64_t IdOrZero(std::string_view text) {
-  int64_t id = 0;
-  return regional::TryParseInt(text, &id) ? id : 0;
 }
 
 int64_t PackageOf(const TNETNRCBODM& orders) {
@@ -115,7 +109,7 @@ void SaveTransactionWork(TOperationScope& scope) {
 
 void DeleteTransactionWork(TOperationScope& scope) {
   TInvocation& call = scope.Call();
-  const int64_t id = IdOrZero(call.Str("AIdNetNrc"));
+  const int64_t id = KeyOrZero(call.Str("AIdNetNrc"));
   auto orders = TBODM::CreateOnConnection<TNETNRCBODM>(scope.Connection());
   if (!orders->FindOrder(id)) return;
   if (call.Bool("OnlyByStat_0") && FieldText(orders->CurrentOrder(), "Status") != "0") return;
@@ -166,7 +160,7 @@ void GetTransactionRealizationWork(TOperationScope& scope) {
   TMultiPacketWriter response;
   response.Add("NETNRC", order);
   orders->FindOrder(id);
-  if (IsOneOf(kTradedKinds, FieldText(orders->CurrentOrder(), "Transakcija"))) {
+  if (IsTradedKind(FieldText(orders->CurrentOrder(), "Transakcija"))) {
     const TFieldView back_office = orders->CurrentOrder().FieldByName("IdNrc");
     auto trades = TBODM::CreateOnConnection<TPSLBODM>(scope.Connection());
     response.Add("PSL",
@@ -214,7 +208,7 @@ void ChangeOrderStatusWork(TOperationScope& scope) {
 }
 
 void DeleteOrderWork(TOperationScope& scope) {
-  const int64_t paket = IdOrZero(scope.Call().Str("AIdNetPaket"));
+  const int64_t paket = KeyOrZero(scope.Call().Str("AIdNetPaket"));
   auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(scope.Connection());
   packages->DeletePackage(paket);
   // Every order goes with its package, new and changed ones too: none is left behind

@@ -17,13 +17,13 @@
 #include "orders/netpaket.h"
 #include "orders/netpoo.h"
 #include "orders/netrcn.h"
+#include "orders/package_mode.h"
 #include "orders/text_keys.h"
 #include "orders/thirdright.h"
 #include "packet/multi_packet.h"
 #include "packet/request.h"
 #include "packet/text_packet.h"
-#include "services/branch/package_mode.h"
-#include "services/branch/register_log.h"
+#include "services/register_log.h"
 #include "settings/codelists.h"
 
 namespace zoras {

@@ -4,6 +4,7 @@
 // pages through the unit's packages. The response's packets come in the order the
 // screen is built in, which the client relies on.
 #include "services/branch/order_queries.h"
+#include "orders/package_listing.h"
 
 #include <cstdint>
 #include <map>
@@ -27,14 +28,14 @@
 #include "orders/netpaket.h"
 #include "orders/netpoo.h"
 #include "orders/netrcn.h"
+#include "orders/package_mode.h"
 #include "orders/text_keys.h"
 #include "packet/multi_packet.h"
 #include "packet/packet_reader.h"
 #include "packet/request.h"
 #include "securities/code_list.h"
 #include "security/activity.h"
-#include "services/branch/package_mode.h"
-#include "services/branch/register_log.h"
+#include "services/register_log.h"
 #include "settings/codelists.h"
 #include "settings/iniset.h"
 
@@ -45,8 +46,6 @@ constexpr std::string_view kInsert = "INSERT";
 constexpr std::string_view kEdit = kEditMode;
 constexpr std::string_view kBrowse = kBrowseMode;
 
-// The listing's default window: the last ten days up to and including today.
-constexpr int64_t kDefaultListingDays = 10;
 constexpr std::string_view kListingOrder = "N.VNESENO DESC";
 
 // A contract the package is to open; the contract key "-1".
@@ -64,11 +63,6 @@ constexpr std::string_view kListedOrderStatuses = "'V','Z','P','B','D','S','N','
 constexpr std::string_view kEnteredOrders = "'V'";
 constexpr std::string_view kOfferedGroups = "NPBT3";
 constexpr std::string_view kAccountOpening = "O";
-
-// The activity trail's columns of a package's history, and the saves it shows.
-const std::vector<std::string> kRevisionFields = {"ACT.USRLKP", "ACT.DATUM", "ACT.URA", "STATUS"};
-constexpr std::string_view kRevisionCondition = "STATUS <> '0'";
-constexpr std::string_view kUnknownStatus = "?";
 
 const std::vector<std::string> kOrdersResponseFields = {"DATEFROM", "DATETO", "PAGES", "VPRASALNIK",
                                                         "OSBDATAERR"};
@@ -116,17 +110,6 @@ std::string RowPacket(const std::vector<std::string>& names,
 }
 
 // ---- GetOrders
-
-// A listing date: the request's day, or `fallback` when it is missing or unreadable.
-TDateTime ListingDate(const TRequest& request, std::string_view name, TDateTime fallback) {
-  if (!request.Has(name)) return fallback;
-  try {
-    const std::optional<TDateTime> date = request.Date(name);
-    return date ? date->DatePart() : fallback;
-  } catch (const EZoras&) {
-    return fallback;
-  }
-}
 
 // ---- GetOrderAccount
 
@@ -547,50 +530,10 @@ std::string TOrderTransactions::Build(std::string_view request_packet, std::stri
 
 }  // namespace
 
-TRequestedListing ListRequestedPackages(TDM& connection, std::string_view request_packet,
-                                        std::string_view sort) {
-  const TRequest request = LoadRequest(request_packet);
-  const TDateTime today = Now().DatePart();
-  TRequestedListing listing;
-  listing.from = ListingDate(request, "DATEFROM", today.AddDays(-kDefaultListingDays));
-  listing.to = ListingDate(request, "DATETO", today);
-  if (listing.from > listing.to) throw EZoras(Msg(msg::ecErrorStartDate));
-  const int64_t page = request.Has("PAGE") ? request.IntegerOr("PAGE", 0) : 0;
-  auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(connection);
-  listing.list =
-      packages->ListPackages(Field(request, "STATUSLIST"), Field(request, "KRTBNK"),
-                             Field(request, "NZV"), page, listing.from, listing.to, sort);
-  return listing;
-}
-
-std::string PackageRevision(TDM& connection, int64_t id) {
-  auto trail = TBODM::CreateOnConnection<TACTBODM>(connection);
-  std::string history =
-      trail->History("NETPAKET", std::to_string(id), kRevisionFields, kRevisionCondition);
-  if (history.empty()) return history;
-  std::map<std::string, std::string> names;
-  TMemTable statuses = LoadPacket(TNETPaketBODM::StatusCodeList());
-  for (statuses.First(); !statuses.Eof(); statuses.Next()) {
-    names[statuses.FieldByName("SIF").AsString()] = statuses.FieldByName("NZV").AsString();
-  }
-  TMemTable rows;
-  try {
-    rows = LoadPacket(history);
-  } catch (const EZoras&) {
-    ThrowInternalError();
-  }
-  std::string lines;
-  for (rows.First(); !rows.Eof(); rows.Next()) {
-    const auto it = names.find(rows.FieldByName("STATUS").AsString());
-    lines += EscapeXmlAttr(it == names.end() ? kUnknownStatus : it->second) + "\n";
-  }
-  return AddTextColumn("STATUSLKP", lines, history);
-}
-
 void GetOrdersWork(TOperationScope& scope) {
   TInvocation& call = scope.Call();
-  const TRequestedListing listing =
-      ListRequestedPackages(scope.Connection(), call.Str("AXMLDPRequest"), kListingOrder);
+  const TRequestedListing listing = ListRequestedPackages(
+      scope.Connection(), LoadRequest(call.Str("AXMLDPRequest")), kListingOrder);
   TMultiPacketWriter out;
   out.Add("NETPAKET", listing.list.packet);
   out.Add("RESPONSE",

@@ -9,33 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "base/datetime.h"
-#include "orders/netpaket.h"
 #include "services/frame.h"
 
 namespace zoras {
-
-// One page of a package listing as both services' GetOrders read it from their request
-// packet (DATEFROM, DATETO, STATUSLIST, KRTBNK, NZV, PAGE): the page and the dates used
-// (an unreadable or missing date takes its default: the last ten days up to today).
-struct TRequestedListing {
-  TPackageList list;
-  TDateTime from;
-  TDateTime to;
-};
-// Lists the packages the request asks for, ordered by `sort` (ListPackages' rule; the
-// session decides unit and date column). Throws EZoras "INTERNAL ERROR !" for a request
-// that does not open or a status list other than quoted one-character codes, "Začetni
-// datum je večji od končnega." when the first date follows the last, and the database's
-// error.
-TRequestedListing ListRequestedPackages(TDM& connection, std::string_view request_packet,
-                                        std::string_view sort);
-
-// The REVISION packet of package `id`: each recorded save past status "0" (who, day,
-// time, status and its name, "?" for an unknown code), oldest first; "" when none.
-// Throws EZoras "INTERNAL ERROR !" when the recorded history cannot be read, and the
-// database's error.
-std::string PackageRevision(TDM& connection, int64_t id);
 
 // AXMLDPRequest (DATEFROM, DATETO, STATUSLIST, KRTBNK, NZV, PAGE) gives packets NETPAKET
 // (one page, newest first) and RESPONSE (the dates used, PAGES); the result is empty.

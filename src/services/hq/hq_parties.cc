@@ -12,13 +12,13 @@
 #include "clients/pog.h"
 #include "orders/netpaket.h"
 #include "orders/netpoo.h"
+#include "orders/package_mode.h"
 #include "orders/text_keys.h"
 #include "orders/thirdright.h"
 #include "packet/multi_packet.h"
 #include "packet/packet_writer.h"
 #include "packet/request.h"
-#include "services/branch/package_mode.h"
-#include "services/branch/register_log.h"
+#include "services/register_log.h"
 #include "settings/codelists.h"
 
 namespace zoras {
@@ -27,7 +27,6 @@ namespace {
 constexpr std::string_view kRequest = "AXMLDPREQUEST";
 constexpr std::string_view kResponse = "AXMLMPDPRESPONSE";
 // A closed package: reviewed for good, shown read-only to everybody.
-constexpr std::string_view kClosed = "Z";
 // The authorisation a person added at headquarters gets: full.
 constexpr std::string_view kFullAuthorisation = "P";
 
@@ -45,8 +44,7 @@ std::string KeyText(std::string text) { return text.empty() ? "0" : text; }
 }  // namespace
 
 std::string_view HqPackageMode(const TMemTable& package, std::string_view caller) {
-  if (FieldText(package, "Status") == kClosed) return kBrowseMode;
-  return !caller.empty() && FieldText(package, "UsrPrj") == caller ? kEditMode : kBrowseMode;
+  return ReviewPackageMode(FieldText(package, "Status"), FieldText(package, "UsrPrj"), caller);
 }
 
 void HqGetOrderPooWork(TOperationScope& scope) {

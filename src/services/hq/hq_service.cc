@@ -1,8 +1,12 @@
 // IZORCentrala, the headquarters service (class TZORCentrala). Its frame writes no log
 // lines; every operation but Login checks the session.
+#include "services/hq/hq_depository.h"
 #include "services/hq/hq_parties.h"
+#include "services/hq/hq_print.h"
 #include "services/hq/order_acceptance.h"
+#include "services/hq/order_realization.h"
 #include "services/hq/order_review.h"
+#include "services/hq/order_screen.h"
 #include "services/services.h"
 #include "services/session_operations.h"
 

@@ -20,21 +20,21 @@
 #include "clients/pog.h"
 #include "clients/rcn.h"
 #include "db/database.h"
+#include "orders/acceptance.h"
 #include "orders/netnrc.h"
 #include "orders/netpaket.h"
 #include "orders/netrcn.h"
+#include "orders/package_listing.h"
+#include "orders/package_mode.h"
 #include "orders/text_keys.h"
 #include "orders/thirdright.h"
 #include "packet/multi_packet.h"
 #include "packet/packet_reader.h"
 #include "packet/packet_writer.h"
 #include "packet/request.h"
+#include "packet/row_packets.h"
 #include "packet/text_packet.h"
-#include "services/branch/order_queries.h"
-#include "services/branch/package_mode.h"
 #include "services/hq/hq_parties.h"
-#include "services/hq/order_acceptance.h"
-#include "services/row_packets.h"
 #include "settings/codelists.h"
 
 namespace zoras {
@@ -49,9 +49,6 @@ constexpr std::string_view kInProcessing = "O";
 constexpr std::string_view kNewContract = "-1";
 // The order statuses the review lists: every status past new ("0") and changed ("C").
 constexpr std::string_view kListedOrderStatuses = "'V','Z','P','B','D','S','N','R'";
-constexpr std::string_view kEnteredOrders = "'V'";
-constexpr std::string_view kOrdersInStatusO = "'O'";
-constexpr std::string_view kAccountOpening = "O";
 constexpr std::string_view kRefusalReasons = "RAZZAV";
 
 [[noreturn]] void ThrowInternalError() { throw EZoras(Msg(msg::ecInternalError)); }
@@ -190,42 +187,12 @@ std::string TOrderAccount::Open(std::string_view request_packet, std::string* re
 
 // ---- ChangeOrderStatus
 
-// Confirms the package's entered orders and its third-right entries that are not
-// refused. Throws EZoras "Najprej potrdite transakcijo ..." while an account opening is
-// entered (it creates the contract the other orders go to, so it is confirmed on its own
-// first) or when no order is entered but one is in status "O", or when the entries'
-// confirmation fails; and DecideTransaction's errors.
-void ConfirmEnteredOrders(TDM& connection, int64_t package) {
-  auto orders = TBODM::CreateOnConnection<TNETNRCBODM>(connection);
-  const std::string entered = orders->ListPackageOrders(package, kEnteredOrders, "");
-  if (!entered.empty()) {
-    std::vector<std::string> ids;
-    TMemTable rows = LoadPacket(entered);
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-      if (FieldText(rows, "Transakcija") == kAccountOpening) {
-        throw EZoras(Msg(msg::ecWarningOtvTrgConfirm));
-      }
-      ids.push_back(FieldText(rows, "IdNetNrc"));
-    }
-    for (const std::string& id : ids) {
-      DecideTransaction(connection, "ACCEPT", TextRowPacket({{"IdNetNrc", id}}));
-    }
-  } else if (!orders->ListPackageOrders(package, kOrdersInStatusO, "").empty()) {
-    throw EZoras(Msg(msg::ecWarningOtvTrgConfirm));
-  }
-  try {
-    TBODM::CreateOnConnection<TTHIRDRIGHT>(connection)->ConfirmPaketNetPts(package);
-  } catch (const EDatabaseError&) {
-    throw EZoras(Msg(msg::ecWarningOtvTrgConfirm));
-  }
-}
-
 }  // namespace
 
 void HqGetOrdersWork(TOperationScope& scope) {
   TInvocation& call = scope.Call();
-  const TRequestedListing listing =
-      ListRequestedPackages(scope.Connection(), call.Str("AXMLDPRequest"), kListingOrder);
+  const TRequestedListing listing = ListRequestedPackages(
+      scope.Connection(), LoadRequest(call.Str("AXMLDPRequest")), kListingOrder);
   TMultiPacketWriter out;
   out.Add("NETPAKET", listing.list.packet);
   out.Add("RESPONSE", TextRowPacket({{"DATEFROM", regional::FormatDate(listing.from)},

@@ -1,4 +1,4 @@
-#include "services/row_packets.h"
+#include "packet/row_packets.h"
 
 #include <algorithm>
 

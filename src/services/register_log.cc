@@ -1,4 +1,4 @@
-#include "services/branch/register_log.h"
+#include "services/register_log.h"
 
 #include <string_view>
 
