@@ -37,6 +37,9 @@ NEW_CLIENT_SQL = (
     "WHERE O.KrtBnk = CAST(K.KOMITENT_ID AS VARCHAR(20)))")
 REFUSAL_NOTE = "Ni kritja na računu"
 # The registered third rights of a contract.
+# The correspondence address the clerk enters on the account opening.
+ADDRESS = "Trubarjeva cesta 7\r\n1000 Ljubljana"
+
 CONTRACT_RIGHTS_SQL = "SELECT IDPT FROM PT WHERE IDPOG = %d ORDER BY IDPT"
 
 
@@ -109,6 +112,11 @@ def open_account_package(branch, header, say):
     orders = rows(packets(listed["AXMLMPDPResponse"])["NETNRC"])
     opening = next(o["IdNetNrc"] for o in orders if o["Transakcija"] == "O")
     say("Its orders screen (mode %s) added the account opening %s" % (listed["return"], opening))
+    # The client's correspondence address, two lines, goes with the account opening; the
+    # contract it creates keeps the lines.
+    branch.SaveTransaction(packet({"IdNetNrc": opening, "TRANSAKCIJA": "O", "SF": "SAVE",
+                                   "TxtNsl": ADDRESS}), _soapheaders=header)
+    say("Account opening %s saved with the address %s" % (opening, ADDRESS.replace("\r\n", " / ")))
     return {"register_key": register_key, "package": package, "client": client,
             "account": account, "opening": opening, "entry_mode": screen["return"],
             "orders_mode": listed["return"]}

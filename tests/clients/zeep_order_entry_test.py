@@ -77,6 +77,8 @@ class ZeepOrderEntryTest(DemoServerTest):
         self.assertEqual(contract.get("SfOsb"), entered["client"])
         self.assertEqual(contract.get("KrtKDD"), "K-%s" % entered["register_key"])
         self.assertEqual(contract.get("SfDjv"), "N")
+        # The correspondence address the clerk entered on the opening, both lines.
+        self.assertEqual(contract.get("TxtNsl"), headquarters_review.ADDRESS)
         # The package's money account became the contract's.
         account = reviewed["opened_account"]
         self.assertEqual(account.get("IdNetRcn"), entered["account"])
