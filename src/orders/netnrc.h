@@ -28,6 +28,7 @@
 namespace zoras {
 
 class TNETPaketBODM;
+class TOrderLookups;
 
 // Summary of a package's orders: the group names of its counted orders, ","-joined, the
 // number of those orders and of the refused or cancelled ones among them.
@@ -46,6 +47,8 @@ struct TRevision {
 
 class TNETNRCBODM : public TBODM {
  public:
+  // --- Finding orders (netnrc.cc) ---
+
   // Finds order `id`; it becomes the current order. With TFilter::TLock::kForUpdate the
   // order stays locked against another caller's lock until the transaction ends (a
   // decision on it is taken once). Throws the database's error, and "tblNETNRC: rows can
@@ -56,10 +59,11 @@ class TNETNRCBODM : public TBODM {
   bool FindOrderOfKind(int64_t id_net_paket, std::string_view kind);
   // The row FindOrder found (closed before any look-up); no display fields.
   const TMemTable& CurrentOrder() const;
-
   // The single-order packet of order `id`, display fields computed; "" when there is no
   // such order. Throws the database's error.
   std::string GetOrder(int64_t id);
+
+  // --- Saving orders (netnrc.cc) ---
 
   // Inserts an order (entered now, status "0", not revised) with the IdNetPaket and
   // Transakcija of the one-row request packet and the next "NETNRC.IDNETNRC" key, and
@@ -67,7 +71,6 @@ class TNETNRCBODM : public TBODM {
   // row cannot be found again, the request reader's, key generator's, database's and
   // trail's errors.
   int64_t NewOrder(std::string_view request_packet);
-
   // Stores the one-row request packet into the order its IdNetNrc names and returns that
   // id; 0 for an empty request. Each column is copied only for the kinds that carry it
   // (cleared for the others); a field the packet lacks leaves its column alone. A refusal
@@ -77,10 +80,40 @@ class TNETNRCBODM : public TBODM {
   // written), the request reader's errors for a value its column cannot take, and the
   // key generator's, database's and trail's errors.
   int64_t SaveOrder(std::string_view request_packet);
-
   // Deletes order `id`; nothing when it does not exist. Throws the database's and
   // trail's errors.
   void RemoveOrder(int64_t id);
+  // Gives the order being inserted or edited, of kind N or P, the number unit code + "-"
+  // + year + "/" + the next value of "OEN-" (buy) or "OEP-" (sell) + unit code +
+  // ".StNrcInt"; nothing for other kinds or a unit without code. Throws EZoras
+  // "INTERNAL ERROR !" when no order is being inserted or edited, and the key
+  // generator's errors.
+  void AssignOrderNumber();
+  // Decimals of the nominal currency of security `sf_vp`; 2 when unknown. Throws EZoras
+  // "TNETNRCBODM.GetVltDec:%s\r\n%s" (statement, database message) on a database failure.
+  int64_t GetVltDec(int64_t sf_vp);
+
+  // --- Revising orders (netnrc_revision.cc) ---
+
+  // Revises order `id` into package `id_net_paket`: kind "S" supersedes it by a copy in
+  // status "V" (numbered anew), "C" enters a cancellation of it, "Q" cancels it in place
+  // (and recomputes its package's summary through `packages` when given); any other kind
+  // does nothing. Throws EZoras "INTERNAL ERROR !" when the order does not exist, and
+  // the key generator's, database's and trail's errors.
+  TRevision ReviseOrder(int64_t id, int64_t id_net_paket, TNETPaketBODM* packages,
+                        std::string_view kind);
+  // Whether order `id` may still be cancelled or changed: a buy or sell order (N, P) in
+  // status V, P or B, not revised, and with no revision of it waiting (a change or a
+  // cancellation entry that was not refused). False when there is no such order. Throws
+  // the database's error.
+  bool IsStornable(int64_t id);
+  // Whether an order of kind `kind` in status `status` with revision state `revised`
+  // (SfSnr) may be cancelled or changed as far as its own row tells: IsStornable without
+  // the look-up of a waiting revision.
+  static bool IsStornableState(std::string_view kind, std::string_view status,
+                               std::string_view revised);
+
+  // --- Listings and sums of orders (netnrc_lists.cc) ---
 
   // The package's orders in the statuses of `status_list` (quoted one-character codes,
   // 'V','P'), ordered by `sort` (NETNRC columns, each optionally ASC or DESC; default
@@ -102,13 +135,11 @@ class TNETNRCBODM : public TBODM {
   // any text only finds nothing. Throws the database's error.
   std::string ListContractOrders(int64_t id_pog, std::string_view kind, std::string_view status,
                                  int64_t sf_vp, TDateTime date_from, TDateTime date_to);
-
   // The lots of security `sf_vp` that contract `id_pog` has in open sell orders on
   // `date`: package sell orders not passed on, not revised and not closed (refused,
   // cancelled, expired, executed or changed), plus the back office's open sell orders.
   // Throws the database's error.
   double GetOpenSellLots(int64_t id_pog, int64_t sf_vp, TDateTime date);
-
   // The number of the package's orders, whatever their status. Throws the database's
   // error.
   int64_t CountPackageOrders(int64_t id_net_paket);
@@ -116,29 +147,7 @@ class TNETNRCBODM : public TBODM {
   // listing order. Throws the database's error.
   TOrderSummary GetOrderSummary(int64_t id_net_paket);
 
-  // Revises order `id` into package `id_net_paket`: kind "S" supersedes it by a copy in
-  // status "V" (numbered anew), "C" enters a cancellation of it, "Q" cancels it in place
-  // (and recomputes its package's summary through `packages` when given); any other kind
-  // does nothing. Throws EZoras "INTERNAL ERROR !" when the order does not exist, and
-  // the key generator's, database's and trail's errors.
-  TRevision ReviseOrder(int64_t id, int64_t id_net_paket, TNETPaketBODM* packages,
-                        std::string_view kind);
-  // Whether order `id` may still be cancelled or changed: a buy or sell order (N, P) in
-  // status V, P or B, not revised, and with no revision of it waiting (a change or a
-  // cancellation entry that was not refused). False when there is no such order. Throws
-  // the database's error.
-  bool IsStornable(int64_t id);
-
-  // Gives the order being inserted or edited, of kind N or P, the number unit code + "-"
-  // + year + "/" + the next value of "OEN-" (buy) or "OEP-" (sell) + unit code +
-  // ".StNrcInt"; nothing for other kinds or a unit without code. Throws EZoras
-  // "INTERNAL ERROR !" when no order is being inserted or edited, and the key
-  // generator's errors.
-  void AssignOrderNumber();
-
-  // Decimals of the nominal currency of security `sf_vp`; 2 when unknown. Throws EZoras
-  // "TNETNRCBODM.GetVltDec:%s\r\n%s" (statement, database message) on a database failure.
-  int64_t GetVltDec(int64_t sf_vp);
+  // --- Constant code lists (netnrc_lists.cc) ---
 
   // The order kinds (SIF, GRP, NZV), the kind groups (GRP, NZV) and the owner roles
   // (SIF, NZV) whose codes are among the letters of `codes`, ordered by the ';'-separated
@@ -154,6 +163,8 @@ class TNETNRCBODM : public TBODM {
   static std::string StatusName(std::string_view status);
   static std::string OwnerRoleName(std::string_view role);
 
+  // --- Third-right listings (netnrc_thirdright.cc) ---
+
   // The package's third-right entries, their securities, beneficiaries and further
   // persons, ordered by the column `sort` when given; "" for package 0 or no rows.
   // Throws EZoras "Neveljaven vrstni red: %s" for a sort that is no column name, and the
@@ -164,31 +175,60 @@ class TNETNRCBODM : public TBODM {
   std::string ListNetPtUprDns(int64_t id_net_paket, std::string_view sort);
 
  private:
-  struct TLookups;
+  // The display fields read the module's tables through it (netnrc_fields.cc).
+  friend class TOrderLookups;
+
+  // --- Shared by the parts (netnrc.cc) ---
+
+  // The owned modules work on this module's connection.
   void ConnectOwned();
+  // FindOrder, failing with EZoras "INTERNAL ERROR !" when there is no order `id`.
   void RequireOrder(int64_t id);
-  // Inserts a row with the defaults of a new order (tblNETNRC in insert state).
+  // IDPOG of package `id_net_paket` when it names a contract; 0 otherwise.
+  int64_t PackageContract(int64_t id_net_paket);
+
+  // --- The save path (netnrc.cc), on the row tblNETNRC holds in insert or edit ---
+
+  // Inserts a row with the defaults of a new order (tblNETNRC then in insert state).
   void InsertDefaults();
   // Gives the inserted row its key and stores it; returns the key.
   int64_t PostNew();
-  // The save's copy rules, checks and completion on the row in edit.
+  // Copies the request's columns that the row's kind carries.
   void CopyRequest(const TMemTable& request);
+  // The checks, in the order they refuse in, then the completion of a row that passed.
   void CheckRow(const TMemTable& request);
+  void CheckSubject(const TMemTable& request);
   void CheckAccession();
   void CheckFundOrder();
   void ComputeValueOrder(std::string_view sf_vln);
+  void CheckTerms();
+  void CheckParties();
   void Complete();
-  // IDPOG of package `id_net_paket` when it names a contract; 0 otherwise.
-  int64_t PackageContract(int64_t id_net_paket);
   // Whether another order of kind I for the security exists in the package.
   bool HasAccession(int64_t id_net_paket, int64_t sf_vp, int64_t except_order);
-  // The packet of `rows` in the single-order layout or the listing's.
+
+  // --- Revisions (netnrc_revision.cc) of order `id`, read as its packet into `source` ---
+
+  int64_t SupersedeOrder(int64_t id, int64_t id_net_paket, const TMemTable& source);
+  int64_t EnterCancellation(int64_t id, int64_t id_net_paket, const TMemTable& source);
+  void CancelInPlace(int64_t id, TNETPaketBODM* packages);
+
+  // --- Packets ---
+
+  // The packet of `rows` in the single-order layout or the listing's, display fields
+  // computed (netnrc_fields.cc).
   std::string OrderPacket(TSqlDataSet& rows, bool listing);
-  void CalcOrderFields(TMemTable* row, TLookups* lookups);
+  // The listing packet of the package's orders meeting `condition` (an SQL clause of this
+  // module's own) whose status, or kind when there is a condition, is among the quoted
+  // codes of `list` (netnrc_lists.cc).
   std::string ListOrders(int64_t id_net_paket, std::string_view condition, std::string_view list,
                          std::string_view sort);
+  // The rows of `sql` for the package, ordered by `sort` and then by the entry key `key`
+  // (netnrc_thirdright.cc).
   std::string ThirdRightListing(std::string_view sql, int64_t id_net_paket, std::string_view sort,
                                 std::string_view key);
+
+  // --- Tables, statements and owned modules ---
 
   TFilter tblNETNRC{this, "tblNETNRC", "NETNRC", "IdNetNrc"};
   TFilter tblNETNRCKind{this, "tblNETNRCKind", "NETNRC", "IdNetPaket;Transakcija"};
@@ -207,6 +247,8 @@ class TNETNRCBODM : public TBODM {
   TSIFBODM codes_;
   TPOSBODM positions_;
 };
+
+// --- Text forms of numbers (netnrc_numbers.cc) ---
 
 // `value` with the format pattern "#,###.########" (no digit required before the
 // decimal separator, at most 8 after it) or "#,###.00######" (at least 2 after it), in

@@ -1,18 +1,18 @@
-// TNETNRCBODM: the listings, the constant code lists, the sums and the text forms of
-// numbers.
+// TNETNRCBODM: the listings of a package's and a contract's orders, the sums over a
+// package's orders and a contract's open sells, and the constant code lists (kinds, kind
+// groups, statuses, owner roles).
+#include "orders/netnrc.h"
+
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "base/ascii.h"
 #include "base/errors.h"
 #include "base/messages.h"
-#include "base/regional.h"
 #include "clients/packet_layout.h"
 #include "db/sql_text.h"
-#include "orders/netnrc.h"
 #include "orders/order_kinds.h"
 #include "packet/packet_writer.h"
 #include "securities/code_list.h"
@@ -98,34 +98,6 @@ constexpr std::string_view kOpenBackOfficeSellsSql =
     "WHERE SFNRC = 'P' AND SFSNR = 'O' AND IDPOG = :IDPOG\n"
     "AND SFVP = :SFVP AND (ROK >= :ADATE OR ROK IS NULL) AND DAN <= :ADATE";
 
-constexpr std::string_view kVltDecSql =
-    "SELECT VLT.DEC AS DEC        \n"
-    "FROM VLT, SFVP               \n"
-    "WHERE VLT.SFVLT=SFVP.SFVLTNMN\n"
-    "And SFVP.SFVP=:SFVP          ";
-
-constexpr std::string_view kNetPtSql =
-    "SELECT T.*, S.NZV, P.NZV AS POGNZV\n"
-    "FROM SFPT S, NETPT T\n"
-    " LEFT OUTER JOIN POG P ON T.IDPOGDPT = P.IDPOG\n"
-    "WHERE T.IdNetPaket = :IDNETPAKET AND T.SFPT = S.SFPT";
-constexpr std::string_view kNetPtVpSql =
-    "SELECT T.*, S.NZV, P.NZV AS POGNZV\n"
-    "FROM SFVP S, NETPTVP T\n"
-    " LEFT OUTER JOIN POG P ON T.IDPOGDPT = P.IDPOG\n"
-    "WHERE T.IdNetPaket = :IDNETPAKET AND T.SFVP = S.SFVP";
-constexpr std::string_view kNetPtUprSql =
-    "SELECT T.*\n"
-    "FROM NETPTUPR T\n"
-    "WHERE T.IdNetPaket = :IDNETPAKET";
-constexpr std::string_view kNetPtUprDnsSql =
-    "SELECT T.*, S.NZV AS SFUPRDNSLkp\n"
-    "FROM SIF S, NETPTUPRDNS T\n"
-    "WHERE T.IdNetPaket = :IDNETPAKET AND T.SFUPRDNS = S.SIF AND S.SSF = 'UPRDNS'";
-// The entry key breaks ties and orders a listing without a sort column.
-constexpr std::string_view kThirdRightKeys[] = {"IDNETPT", "IDNETPTVP", "IDNETPTUPR",
-                                                "IDNETPTUPRDNS"};
-
 // The listing's codes: quoted one-character codes only, since the list comes from the
 // caller.
 std::vector<std::string> ParseCodes(std::string_view list) {
@@ -148,28 +120,38 @@ std::string OrderBy(std::string_view sort) {
   return OrderListText(items) + ", " + std::string(kKeyOrder);
 }
 
+// The index of the field `name` (letter case and surrounding blanks ignored); -1 for none.
+int FieldIndex(const std::vector<TFieldDef>& fields, std::string_view name) {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (AsciiUpper(fields[i].name) == AsciiUpper(TrimBlanks(name))) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The indexes of the ';'-separated fields of `order`, else of `key` alone. Throws EZoras
+// "Neveljaven vrstni red: %s" for a name that is no field.
+std::vector<int> SortFields(const std::vector<TFieldDef>& fields, std::string_view key,
+                            std::string_view order) {
+  std::vector<int> sort_fields;
+  size_t start = 0;
+  while (!order.empty() && start <= order.size()) {
+    const size_t end = std::min(order.find(';', start), order.size());
+    const int i = FieldIndex(fields, order.substr(start, end - start));
+    if (i < 0) throw EZoras(Msg(msg::ecBadSortOrder, {order}));
+    sort_fields.push_back(i);
+    start = end + 1;
+  }
+  if (sort_fields.empty()) sort_fields.push_back(FieldIndex(fields, key));
+  return sort_fields;
+}
+
 // A constant code list as a packet: the rows whose `key` field is one of the characters
 // of `codes`, ordered by the ';'-separated `order` fields (else by `key`).
 std::string ConstantList(const std::vector<TFieldDef>& fields,
                          const std::vector<std::vector<std::string>>& rows, std::string_view key,
                          std::string_view codes, std::string_view order) {
-  auto index_of = [&](std::string_view name) -> int {
-    for (size_t i = 0; i < fields.size(); ++i) {
-      if (AsciiUpper(fields[i].name) == AsciiUpper(TrimBlanks(name))) return static_cast<int>(i);
-    }
-    return -1;
-  };
-  std::vector<int> sort_fields;
-  size_t start = 0;
-  while (!order.empty() && start <= order.size()) {
-    const size_t end = std::min(order.find(';', start), order.size());
-    const int i = index_of(order.substr(start, end - start));
-    if (i < 0) throw EZoras(Msg(msg::ecBadSortOrder, {order}));
-    sort_fields.push_back(i);
-    start = end + 1;
-  }
-  if (sort_fields.empty()) sort_fields.push_back(index_of(key));
-  const int key_index = index_of(key);
+  const std::vector<int> sort_fields = SortFields(fields, key, order);
+  const int key_index = FieldIndex(fields, key);
   std::vector<const std::vector<std::string>*> chosen;
   for (const auto& row : rows) {
     // The codes are single characters compared as they are: "S" and "s" differ.
@@ -198,117 +180,7 @@ TFieldDef Text(std::string name, int width) {
   return {.name = std::move(name), .type = TFieldType::kString, .width = width};
 }
 
-const char* const kDigits[] = {"",    "ena",  "dva",   "tri",  "štiri",
-                               "pet", "šest", "sedem", "osem", "devet"};
-
-std::string Ending(int64_t count, std::string_view otherwise) {
-  switch (count % 100) {
-    case 1:
-      return "a";
-    case 2:
-      return "i";
-    case 3:
-    case 4:
-      return "e";
-    default:
-      return std::string(otherwise);
-  }
-}
-
-// The words of a whole number above 0.
-std::string Words(int64_t n) {
-  std::string out;
-  const int64_t billions = n / 1000000000;
-  const int64_t millions = n / 1000000 % 1000;
-  const int64_t thousands = n / 1000 % 1000;
-  const int64_t hundreds = n / 100 % 10;
-  const int64_t rest = n % 100;
-  if (billions == 1) {
-    out += "miljarda";
-  } else if (billions == 2) {
-    out += "dvemiljardi";
-  } else if (billions > 0) {
-    out += Words(billions) + "miljard" + Ending(billions, "");
-  }
-  if (millions == 1) {
-    out += "miljon";
-  } else if (millions == 2) {
-    out += "dvamiljona";
-  } else if (millions > 0) {
-    out += Words(millions) + "miljon" + Ending(millions, "ov");
-  }
-  if (thousands == 1) {
-    out += "tisoč";
-  } else if (thousands > 0) {
-    out += Words(thousands) + "tisoč";
-  }
-  if (hundreds == 1) {
-    out += "sto";
-  } else if (hundreds == 2) {
-    out += "dvesto";
-  } else if (hundreds > 0) {
-    out += std::string(kDigits[hundreds]) + "sto";
-  }
-  if (rest == 1) {
-    out += "en";
-  } else if (rest == 10) {
-    out += "deset";
-  } else if (rest == 11) {
-    out += "enajst";
-  } else if (rest == 20) {
-    out += "dvajset";
-  } else if (rest > 0) {
-    const int64_t tens = rest / 10;
-    const int64_t unit = rest % 10;
-    out += kDigits[unit];
-    if (tens == 1) {
-      out += "najst";
-    } else if (tens == 2) {
-      out += "indvajset";
-    } else if (tens >= 3) {
-      if (unit != 0) out += "in";
-      out += std::string(kDigits[tens]) + "deset";
-    }
-  }
-  return out;
-}
-
 }  // namespace
-
-std::string NumberInWords(int64_t n) {
-  if (n == 0) return "nič";
-  // The lowest number has no positive counterpart; a lot count never comes near it.
-  if (n < 0) return "minus " + Words(n == INT64_MIN ? INT64_MAX : -n);
-  return Words(n);
-}
-
-std::string FormatOrderNumber(double value, int min_decimals) {
-  if (!std::isfinite(value)) return regional::FormatFloat(value);
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.8f", std::fabs(value));
-  std::string digits(buffer);
-  const size_t point = digits.find('.');
-  std::string whole = digits.substr(0, point);
-  std::string fraction = digits.substr(point + 1);
-  while (fraction.size() > static_cast<size_t>(min_decimals) && fraction.back() == '0') {
-    fraction.pop_back();
-  }
-  // No digit is required before the separator: a whole part of 0 is not written.
-  if (whole == "0") whole.clear();
-  std::string grouped;
-  for (size_t i = 0; i < whole.size(); ++i) {
-    if (i > 0 && (whole.size() - i) % 3 == 0) grouped += regional::kThousandSeparator;
-    grouped += whole[i];
-  }
-  std::string out;
-  if (std::signbit(value) && (!grouped.empty() || !fraction.empty())) out += '-';
-  out += grouped;
-  if (!fraction.empty()) {
-    out += regional::kDecimalSeparator;
-    out += fraction;
-  }
-  return out;
-}
 
 std::string TNETNRCBODM::KindName(std::string_view kind) {
   const TOrderKind* k = FindOrderKind(kind);
@@ -462,108 +334,6 @@ TOrderSummary TNETNRCBODM::GetOrderSummary(int64_t id_net_paket) {
   }
   qLookup.Close();
   return summary;
-}
-
-int64_t TNETNRCBODM::GetVltDec(int64_t sf_vp) {
-  int64_t decimals = 2;
-  try {
-    qLookup.SQL().SetText(kVltDecSql);
-    qLookup.ParamByName("SFVP").AsInteger(sf_vp);
-    qLookup.Open();
-    if (!qLookup.IsEmpty()) {
-      qLookup.First();
-      const TFieldView dec = qLookup.FieldByName("DEC");
-      if (!dec.IsNull()) decimals = dec.AsInteger();
-    }
-    qLookup.Close();
-  } catch (const EDatabaseError& e) {
-    qLookup.Close();
-    throw EZoras(Msg(msg::ecInformGetVltDec, {kVltDecSql, e.what()}));
-  }
-  return decimals;
-}
-
-std::string TNETNRCBODM::ThirdRightListing(std::string_view sql, int64_t id_net_paket,
-                                           std::string_view sort, std::string_view key) {
-  const bool entries = key == kThirdRightKeys[0];
-  if (id_net_paket == 0) return {};
-  std::string order;
-  if (!sort.empty()) {
-    const std::vector<TOrderItem> items = ParseOrderList(sort);
-    if (items.size() != 1 || items[0].column.find('.') != std::string::npos) {
-      throw EZoras(Msg(msg::ecBadSortOrder, {sort}));
-    }
-    order = "ORDER BY T." + OrderListText(items);
-  }
-  const std::string key_order = "T." + std::string(key);
-  order = order.empty() ? "ORDER BY " + key_order : order + ", " + key_order;
-  qOrder.SQL().SetText(std::string(sql) + "\n" + order);
-  qOrder.ParamByName("IDNETPAKET").AsInteger(id_net_paket);
-  qOrder.Open();
-  std::string packet;
-  if (!qOrder.IsEmpty()) {
-    const std::vector<TFieldDef>& columns = qOrder.DataSet().FieldDefs();
-    TPacketLayout layout;
-    if (entries) {
-      layout.AddColumns(columns, {"IDNETPT",
-                                  "SFDJV",
-                                  "IDPOG",
-                                  "IDPOGDPT",
-                                  "DAN",
-                                  "DANKNZ",
-                                  "SFPT",
-                                  "PREDMETZASTAVE",
-                                  "NACINOBRACUNASTO",
-                                  "SFSTO",
-                                  "VELJADO",
-                                  "VRD",
-                                  "IZBRIS",
-                                  "SFPRTEM",
-                                  "IDNETPAKET",
-                                  "STATUS",
-                                  "GLAVNICA",
-                                  "OBRESTI",
-                                  "IDPOGTRP",
-                                  "PREDDOSP",
-                                  "GLVTCJODK",
-                                  "TIPUPRAVICENJA",
-                                  "DANIZBRISA",
-                                  "PRTEMOPOMBA",
-                                  "Nzv",
-                                  "POGNZV"});
-      layout.AddText("STATUSLkp", 20);
-      layout.AddText("NZVLkp", 57);
-    } else {
-      layout.AddRemainingColumns(columns);
-    }
-    TMemTable table = layout.NewTable();
-    for (qOrder.First(); !qOrder.Eof(); qOrder.Next()) {
-      layout.AppendRow(qOrder.DataSet(), &table);
-      if (!entries) continue;
-      const std::string status = StatusName(FieldText(table, "STATUS"));
-      if (!status.empty()) SetFieldText(&table, "STATUSLkp", status);
-      std::string name = FieldText(table, "Nzv");
-      if (FieldText(table, "IZBRIS") == "D") name += Msg(msg::ecTextPtIzbris);
-      if (!name.empty()) SetFieldText(&table, "NZVLkp", name);
-    }
-    table.First();
-    packet = DataSetToPacket(table, -1);
-  }
-  qOrder.Close();
-  return packet;
-}
-
-std::string TNETNRCBODM::ListNetPt(int64_t id_net_paket, std::string_view sort) {
-  return ThirdRightListing(kNetPtSql, id_net_paket, sort, kThirdRightKeys[0]);
-}
-std::string TNETNRCBODM::ListNetPtVp(int64_t id_net_paket, std::string_view sort) {
-  return ThirdRightListing(kNetPtVpSql, id_net_paket, sort, kThirdRightKeys[1]);
-}
-std::string TNETNRCBODM::ListNetPtUpr(int64_t id_net_paket, std::string_view sort) {
-  return ThirdRightListing(kNetPtUprSql, id_net_paket, sort, kThirdRightKeys[2]);
-}
-std::string TNETNRCBODM::ListNetPtUprDns(int64_t id_net_paket, std::string_view sort) {
-  return ThirdRightListing(kNetPtUprDnsSql, id_net_paket, sort, kThirdRightKeys[3]);
 }
 
 }  // namespace zoras
