@@ -1,8 +1,10 @@
 // Failures of the server are exceptions that carry the message a caller sees.
 #pragma once
 
+#include <source_location>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -62,5 +64,13 @@ class EInternalError : public EZoras {
  private:
   std::string client_format_;
 };
+
+// Refuses the request with EZoras "INTERNAL ERROR !", the one text a client is given for
+// a state this server should never be in (a row that must exist is missing, a check that
+// cannot fail did). `what` says what failed, with its table and key ("NETPAKET 17 not
+// found"); it goes with the caller's file and line to the error log under an incident
+// number, never to the client.
+[[noreturn]] void ThrowInternalError(
+    std::string_view what, const std::source_location& where = std::source_location::current());
 
 }  // namespace zoras

@@ -297,32 +297,19 @@ int64_t TBKDadAruBodm::ImportClient(std::string_view key) {
   // "0042" and "42" never make two persons of one entry.
   const std::string krt_bnk = Text(qEntry.DataSet(), "KOMITENT_ID");
   Trace("Before KRTBNK = '" + krt_bnk + "'");
-  if (!tblOSB.Active()) tblOSB.Open();
   const bool is_new = !tblOSB.FindByKey({TValue::Text(krt_bnk)});
   Trace("After ");
-  if (is_new) {
-    tblOSB.Insert();
-    tblOSB.FieldByName("Akt").SetString("D");
-  } else {
-    tblOSB.First();
-    tblOSB.Edit();
-  }
-  int64_t sf_osb = 0;
-  try {
-    CopyEntryToPerson(is_new);
-    if (is_new) {
-      tblOSB.FieldByName("SfOsb").SetInteger(
-          TBODM::CreateOnConnection<TIDBODM>(RequireConnection())->NextId("SfOsb"));
-    }
-    sf_osb = tblOSB.FieldByName("SfOsb").AsInteger();
-    tblOSB.Post();
-  } catch (...) {
-    // A half-copied row must not be posted by the module's next look-up.
-    tblOSB.Cancel();
-    qEntry.Close();
-    throw;
-  }
+  if (!is_new) tblOSB.First();
+  TPendingRow pending(tblOSB, is_new ? TPendingRow::TStart::kInsert : TPendingRow::TStart::kEdit);
+  if (is_new) pending.Row().FieldByName("Akt").SetString("D");
+  CopyEntryToPerson(is_new);
   qEntry.Close();
+  if (is_new) {
+    pending.Row().FieldByName("SfOsb").SetInteger(
+        TBODM::CreateOnConnection<TIDBODM>(RequireConnection())->NextId("SfOsb"));
+  }
+  const int64_t sf_osb = pending.Row().FieldByName("SfOsb").AsInteger();
+  pending.Post();
   return sf_osb;
 }
 

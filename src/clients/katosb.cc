@@ -115,23 +115,18 @@ int64_t TKatOsbBODM::AddKatOsb(const TNewKatOsb& category) {
   if (!HasKatOsb(sf_osb, for_contract ? id_pog : 0)) return 0;
 
   const int64_t id = TBODM::CreateOnConnection<TIDBODM>(RequireConnection())->NextId("KATOSBID");
-  if (!tblKATOSB.Active()) tblKATOSB.Open();
-  tblKATOSB.Insert();
-  try {
-    tblKATOSB.FieldByName("KATOSBID").SetInteger(id);
-    tblKATOSB.FieldByName("SFOSB").SetInteger(sf_osb);
-    if (for_contract) tblKATOSB.FieldByName("IDPOG").SetInteger(id_pog);
-    if (!category.sf_pri.empty()) tblKATOSB.FieldByName("SFPRI").SetString(category.sf_pri);
-    if (!category.sf_pro.empty()) tblKATOSB.FieldByName("SFPRO").SetString(category.sf_pro);
-    // The day alone: the new category applies from today's first moment.
-    tblKATOSB.FieldByName("DANOD").SetDateTime(Now().DatePart());
-    CheckTextWidths(tblKATOSB.DataSet(), {"SFPRI", "SFPRO"});
-    tblKATOSB.Post();
-  } catch (...) {
-    tblKATOSB.Cancel();
-    throw;
-  }
-  if (!tblKATOSB.FindByKey({TValue::Integer(id)})) throw EZoras(Msg(msg::ecInternalError));
+  TPendingRow pending(tblKATOSB, TPendingRow::TStart::kInsert);
+  tblKATOSB.FieldByName("KATOSBID").SetInteger(id);
+  tblKATOSB.FieldByName("SFOSB").SetInteger(sf_osb);
+  if (for_contract) tblKATOSB.FieldByName("IDPOG").SetInteger(id_pog);
+  if (!category.sf_pri.empty()) tblKATOSB.FieldByName("SFPRI").SetString(category.sf_pri);
+  if (!category.sf_pro.empty()) tblKATOSB.FieldByName("SFPRO").SetString(category.sf_pro);
+  // The day alone: the new category applies from today's first moment.
+  tblKATOSB.FieldByName("DANOD").SetDateTime(Now().DatePart());
+  CheckTextWidths(tblKATOSB.DataSet(), {"SFPRI", "SFPRO"});
+  pending.Post();
+  if (!tblKATOSB.FindByKey({TValue::Integer(id)}))
+    ThrowInternalError("KATOSB " + std::to_string(id) + " not found");
   return id;
 }
 

@@ -95,7 +95,6 @@ TPacketLayout BankLayout(const std::vector<TFieldDef>& columns) {
 }  // namespace
 
 std::optional<std::string> TOSBBODM::CodeName(std::string_view list, std::string_view code) {
-  if (!tblSIF.Active()) tblSIF.Open();
   if (!tblSIF.FindByKey({TValue::Text(std::string(list)), TValue::Text(std::string(code))})) {
     return std::nullopt;
   }
@@ -103,20 +102,17 @@ std::optional<std::string> TOSBBODM::CodeName(std::string_view list, std::string
 }
 
 std::optional<std::string> TOSBBODM::CountryName(std::string_view country) {
-  if (!tblDRZ.Active()) tblDRZ.Open();
   if (!tblDRZ.FindByKey({TValue::Text(std::string(country))})) return std::nullopt;
   return FieldText(tblDRZ.DataSet(), "NZV");
 }
 
 bool TOSBBODM::LocateOsb(int64_t sf_osb) {
-  if (!tblOSB.Active()) tblOSB.Open();
   const bool found = tblOSB.FindByKey({TValue::Integer(sf_osb)});
   person_ = TMemTable();
   return found && TakeFoundPerson(tblOSB.DataSet());
 }
 
 bool TOSBBODM::LocateOsbByKrtBnk(std::string_view krt_bnk) {
-  if (!tblOSBKrtBnk.Active()) tblOSBKrtBnk.Open();
   const bool found = tblOSBKrtBnk.FindByKey({TValue::Text(std::string(krt_bnk))});
   person_ = TMemTable();
   return found && TakeFoundPerson(tblOSBKrtBnk.DataSet());
@@ -188,27 +184,20 @@ int64_t TOSBBODM::SaveOsbFromPacket(std::string_view request_packet) {
   const TRequest request = TRequest::Parse(request_packet);
   if (request.Table().IsEmpty()) return 0;
   const int64_t sf_osb = request.Integer("SfOsb").value_or(0);
-
-  if (!tblOSB.Active()) tblOSB.Open();
-  if (!tblOSB.FindByKey({TValue::Integer(sf_osb)})) throw EZoras(Msg(msg::ecInternalError));
-  tblOSB.Edit();
-  try {
-    TMemTable& row = tblOSB.DataSet();
-    CopyRequestFields(row, request.Table(), kSavedFields, true);
-    // The time of the first consent stays: later consents do not move it.
-    const std::optional<std::string> sgs_time = request.OptionalText("SgsTime");
-    if (sgs_time && !sgs_time->empty() && row.FieldByName("SgsTime").IsNull()) {
-      CopyRequestField(row, "SgsTime", request.Table(), "SgsTime", true);
-    }
-    CheckTextWidths(row, kSavedFields);
-    tblOSB.Post();
-  } catch (...) {
-    // A half-copied row must not be posted by the module's next look-up.
-    tblOSB.Cancel();
-    throw;
+  if (!tblOSB.FindByKey({TValue::Integer(sf_osb)}))
+    ThrowInternalError("OSB " + std::to_string(sf_osb) + " not found");
+  TPendingRow pending(tblOSB, TPendingRow::TStart::kEdit);
+  TMemTable& row = pending.Row();
+  CopyRequestFields(row, request.Table(), kSavedFields, true);
+  // The time of the first consent stays: later consents do not move it.
+  const std::optional<std::string> sgs_time = request.OptionalText("SgsTime");
+  if (sgs_time && !sgs_time->empty() && row.FieldByName("SgsTime").IsNull()) {
+    CopyRequestField(row, "SgsTime", request.Table(), "SgsTime", true);
   }
+  CheckTextWidths(row, kSavedFields);
+  pending.Post();
 
-  if (!LocateOsb(sf_osb)) throw EZoras(Msg(msg::ecInternalError));
+  if (!LocateOsb(sf_osb)) ThrowInternalError("OSB " + std::to_string(sf_osb) + " not found");
   return sf_osb;
 }
 

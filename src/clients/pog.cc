@@ -141,69 +141,60 @@ const TMemTable& TPOGBODM::CurrentPog() const {
 }
 
 bool TPOGBODM::LocatePog(int64_t id_pog) {
-  if (!tblPOG.Active()) tblPOG.Open();
   current_ = &tblPOG;
   return tblPOG.FindByKey({TValue::Integer(id_pog)});
 }
 
 bool TPOGBODM::LocatePogByKrtKDD(std::string_view krt_kdd) {
-  if (!tblPOGByKrtKDD.Active()) tblPOGByKrtKDD.Open();
   current_ = &tblPOGByKrtKDD;
   return tblPOGByKrtKDD.FindByKey({TValue::Text(std::string(krt_kdd))});
 }
 
 int64_t TPOGBODM::CreatePog(const TNewPog& pog) {
   ConnectOwned();
-  if (!clients_.LocateOsb(pog.sf_osb)) throw EZoras(Msg(msg::ecInternalError));
+  if (!clients_.LocateOsb(pog.sf_osb))
+    ThrowInternalError("OSB " + std::to_string(pog.sf_osb) + " not found");
   const std::string name = UpperText(FieldText(clients_.CurrentOsb(), "OsbNzvIme"));
-
-  if (!tblPOG.Active()) tblPOG.Open();
   current_ = &tblPOG;
-  tblPOG.Insert();
-  int64_t id_pog = 0;
-  try {
-    TMemTable& row = tblPOG.DataSet();
-    row.FieldByName("SfOrg").SetInteger(0);
-    row.FieldByName("SfOsbPog").SetInteger(kHousePerson);
-    row.FieldByName("DanPog").SetDateTime(Now().DatePart());
-    for (std::string_view column : {"PtfVp", "PtfGot"}) row.FieldByName(column).SetString("D");
-    row.FieldByName("SfKrs").SetString("P");
-    row.FieldByName("rbBrezAkontacije").SetString("D");
-    auto set = [&row](std::string_view column, const std::string& text) {
-      SetFieldValue(row, column, TValue::Text(text));
-    };
-    set("KrtKDD", pog.krt_kdd);
-    set("Krt", pog.krt);
-    set("SfDjv", pog.sf_djv);
-    set("PogDmc", pog.pog_dmc);
-    set("PogTT", pog.pog_tt);
-    set("UsrPog", pog.usr);
-    set("SfOrgPog", pog.sf_org);
-    set("KrtBIS", pog.krt_bis);
-    SetFieldText(&row, "Nzv", name);
-    row.FieldByName("SfOsb").SetInteger(pog.sf_osb);
-    set("TxtNsl", pog.txt_nsl);
-    set("Txt", pog.opomba);
-    set("SfOrg", pog.sf_org);
-    if (FieldText(row, "SfDjv") == kFundKind) {
-      row.FieldByName("PorocanjeBPD").SetString("N");
-      row.FieldByName("SfPog").SetString(kFundSubKind);
-      row.FieldByName("SfVltVrd").SetString("E");
-    } else {
-      row.FieldByName("PorocanjeBPD").SetString("D");
-    }
-    for (std::string_view market : {"PogDmc", "PogTT"}) {
-      if (FieldText(row, market).empty()) row.FieldByName(market).SetString("N");
-    }
-    CheckTextWidths(row, kCreatedTexts);
-    BeforeInsertPog();
-    id_pog = row.FieldByName("IdPog").AsInteger();
-    tblPOG.Post();
-  } catch (...) {
-    tblPOG.Cancel();
-    throw;
+  TPendingRow pending(tblPOG, TPendingRow::TStart::kInsert);
+  TMemTable& row = pending.Row();
+  row.FieldByName("SfOrg").SetInteger(0);
+  row.FieldByName("SfOsbPog").SetInteger(kHousePerson);
+  row.FieldByName("DanPog").SetDateTime(Now().DatePart());
+  for (std::string_view column : {"PtfVp", "PtfGot"}) row.FieldByName(column).SetString("D");
+  row.FieldByName("SfKrs").SetString("P");
+  row.FieldByName("rbBrezAkontacije").SetString("D");
+  auto set = [&row](std::string_view column, const std::string& text) {
+    SetFieldValue(row, column, TValue::Text(text));
+  };
+  set("KrtKDD", pog.krt_kdd);
+  set("Krt", pog.krt);
+  set("SfDjv", pog.sf_djv);
+  set("PogDmc", pog.pog_dmc);
+  set("PogTT", pog.pog_tt);
+  set("UsrPog", pog.usr);
+  set("SfOrgPog", pog.sf_org);
+  set("KrtBIS", pog.krt_bis);
+  SetFieldText(&row, "Nzv", name);
+  row.FieldByName("SfOsb").SetInteger(pog.sf_osb);
+  set("TxtNsl", pog.txt_nsl);
+  set("Txt", pog.opomba);
+  set("SfOrg", pog.sf_org);
+  if (FieldText(row, "SfDjv") == kFundKind) {
+    row.FieldByName("PorocanjeBPD").SetString("N");
+    row.FieldByName("SfPog").SetString(kFundSubKind);
+    row.FieldByName("SfVltVrd").SetString("E");
+  } else {
+    row.FieldByName("PorocanjeBPD").SetString("D");
   }
-  if (!LocatePog(id_pog)) throw EZoras(Msg(msg::ecInternalError));
+  for (std::string_view market : {"PogDmc", "PogTT"}) {
+    if (FieldText(row, market).empty()) row.FieldByName(market).SetString("N");
+  }
+  CheckTextWidths(row, kCreatedTexts);
+  BeforeInsertPog();
+  const int64_t id_pog = row.FieldByName("IdPog").AsInteger();
+  pending.Post();
+  if (!LocatePog(id_pog)) ThrowInternalError("POG " + std::to_string(id_pog) + " not found");
   return id_pog;
 }
 
@@ -220,21 +211,17 @@ void TPOGBODM::BeforeInsertPog() {
 }
 
 int64_t TPOGBODM::SavePogParties(const TPogParties& parties) {
-  if (!LocatePog(parties.id_pog)) throw EZoras(Msg(msg::ecInternalError));
-  tblPOG.Edit();
-  try {
-    TMemTable& row = tblPOG.DataSet();
-    if (parties.sf_rcn) SetFieldValue(row, "SfRcn", *parties.sf_rcn);
-    if (parties.id_poo) SetFieldValue(row, "IdPoo", *parties.id_poo);
-    if (parties.txt_nsl) SetFieldValue(row, "TxtNsl", *parties.txt_nsl);
-    CheckTextWidths(row, kPartyFields);
-    tblPOG.Post();
-  } catch (...) {
-    // A half-copied row must not be posted by the module's next look-up.
-    tblPOG.Cancel();
-    throw;
-  }
-  if (!LocatePog(parties.id_pog)) throw EZoras(Msg(msg::ecInternalError));
+  if (!LocatePog(parties.id_pog))
+    ThrowInternalError("POG " + std::to_string(parties.id_pog) + " not found");
+  TPendingRow pending(tblPOG, TPendingRow::TStart::kEdit);
+  TMemTable& row = pending.Row();
+  if (parties.sf_rcn) SetFieldValue(row, "SfRcn", *parties.sf_rcn);
+  if (parties.id_poo) SetFieldValue(row, "IdPoo", *parties.id_poo);
+  if (parties.txt_nsl) SetFieldValue(row, "TxtNsl", *parties.txt_nsl);
+  CheckTextWidths(row, kPartyFields);
+  pending.Post();
+  if (!LocatePog(parties.id_pog))
+    ThrowInternalError("POG " + std::to_string(parties.id_pog) + " not found");
   return parties.id_pog;
 }
 
@@ -361,7 +348,6 @@ std::optional<std::string> TPOGBODM::MemberName(int64_t sf_bnt) {
 }
 
 std::string TPOGBODM::MarketName(int64_t sf_trg) {
-  if (!tblTRG.Active()) tblTRG.Open();
   if (!tblTRG.FindByKey({TValue::Integer(sf_trg)})) return {};
   return FieldText(tblTRG.DataSet(), "NZV");
 }

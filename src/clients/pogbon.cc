@@ -81,22 +81,17 @@ bool TPOGBONBODM::AddPogBon(int64_t id_pog, std::string_view sf_type, int64_t sf
   if (id_pog <= 0 || IsBlank(sf_type) || sf_bnt < 0) return false;
   const int64_t id = TBODM::CreateOnConnection<TIDBODM>(RequireConnection())
                          ->NextSequenceValue("POGBON", "IDPOGBON");
-  if (!tblPOGBON.Active()) tblPOGBON.Open();
-  tblPOGBON.Insert();
-  try {
-    TMemTable& row = tblPOGBON.DataSet();
-    row.FieldByName("IdPogBon").SetInteger(id);
-    row.FieldByName("IdPog").SetInteger(id_pog);
-    row.FieldByName("SfType").SetString(sf_type);
-    row.FieldByName("SfBnt").SetInteger(sf_bnt);
-    row.FieldByName("VeljaOD").SetDateTime(Now().DatePart());
-    CheckTextWidths(row, {"SfType"});
-    tblPOGBON.Post();
-  } catch (...) {
-    tblPOGBON.Cancel();
-    throw;
-  }
-  if (!tblPOGBON.FindByKey({TValue::Integer(id)})) throw EZoras(Msg(msg::ecInternalError));
+  TPendingRow pending(tblPOGBON, TPendingRow::TStart::kInsert);
+  TMemTable& row = pending.Row();
+  row.FieldByName("IdPogBon").SetInteger(id);
+  row.FieldByName("IdPog").SetInteger(id_pog);
+  row.FieldByName("SfType").SetString(sf_type);
+  row.FieldByName("SfBnt").SetInteger(sf_bnt);
+  row.FieldByName("VeljaOD").SetDateTime(Now().DatePart());
+  CheckTextWidths(row, {"SfType"});
+  pending.Post();
+  if (!tblPOGBON.FindByKey({TValue::Integer(id)}))
+    ThrowInternalError("POGBON " + std::to_string(id) + " not found");
   return true;
 }
 

@@ -37,40 +37,31 @@ void TPOSBODM::ConnectOwned() {
 
 int64_t TPOSBODM::CreatePos(const TNewPos& pos) {
   const int64_t id = TBODM::CreateOnConnection<TIDBODM>(RequireConnection())->NextId("IdPos");
-  if (!tblPOS.Active()) tblPOS.Open();
-  tblPOS.Insert();
-  try {
-    TMemTable& row = tblPOS.DataSet();
-    row.FieldByName("IdPos").SetInteger(id);
-    row.FieldByName("Dan").SetDateTime(Now().DatePart());
-    row.FieldByName("IdPog").SetInteger(pos.id_pog);
-    SetFieldValue(row, "SfPos", TValue::Text(pos.sf_pos));
-    if (pos.sf_vp) row.FieldByName("SfVP").SetInteger(*pos.sf_vp);
-    SetFieldValue(row, "Krt", TValue::Text(pos.krt));
-    CheckTextWidths(row, kCopiedFields);
-    tblPOS.Post();
-  } catch (...) {
-    tblPOS.Cancel();
-    throw;
-  }
-  if (!LocatePos(id)) throw EZoras(Msg(msg::ecInternalError));
+  TPendingRow pending(tblPOS, TPendingRow::TStart::kInsert);
+  TMemTable& row = pending.Row();
+  row.FieldByName("IdPos").SetInteger(id);
+  row.FieldByName("Dan").SetDateTime(Now().DatePart());
+  row.FieldByName("IdPog").SetInteger(pos.id_pog);
+  SetFieldValue(row, "SfPos", TValue::Text(pos.sf_pos));
+  if (pos.sf_vp) row.FieldByName("SfVP").SetInteger(*pos.sf_vp);
+  SetFieldValue(row, "Krt", TValue::Text(pos.krt));
+  CheckTextWidths(row, kCopiedFields);
+  pending.Post();
+  if (!LocatePos(id)) ThrowInternalError("POS " + std::to_string(id) + " not found");
   return id;
 }
 
 bool TPOSBODM::LocatePos(int64_t id_pos) {
-  if (!tblPOS.Active()) tblPOS.Open();
   current_ = &tblPOS;
   return tblPOS.FindByKey({TValue::Integer(id_pos)});
 }
 
 bool TPOSBODM::LocatePosByKind(int64_t id_pog, std::string_view sf_pos) {
-  if (!tblPOSByKind.Active()) tblPOSByKind.Open();
   current_ = &tblPOSByKind;
   return tblPOSByKind.FindByKey({TValue::Integer(id_pog), TValue::Text(std::string(sf_pos))});
 }
 
 bool TPOSBODM::LocatePosBySecurity(int64_t id_pog, std::string_view sf_pos, int64_t sf_vp) {
-  if (!tblPOSBySecurity.Active()) tblPOSBySecurity.Open();
   current_ = &tblPOSBySecurity;
   return tblPOSBySecurity.FindByKey(
       {TValue::Integer(id_pog), TValue::Text(std::string(sf_pos)), TValue::Integer(sf_vp)});
@@ -84,7 +75,6 @@ const TMemTable& TPOSBODM::CurrentPos() const {
 std::string TPOSBODM::SecurityCode(int64_t sf_vp) {
   // A key beyond the column's range names no security.
   if (!IntegerFits(TFieldType::kI2, sf_vp)) return {};
-  if (!tblSFVP.Active()) tblSFVP.Open();
   if (!tblSFVP.FindByKey({TValue::Integer(sf_vp)})) return {};
   return FieldText(tblSFVP.DataSet(), "Krt");
 }

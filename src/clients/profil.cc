@@ -317,15 +317,9 @@ void CheckWidth(std::string_view text, std::string_view column, int width) {
 // Inserts a row into `table` with the fields `set` gives it; a row that cannot be
 // written is not left pending.
 void InsertRow(TFilter& table, const std::function<void()>& set) {
-  if (!table.Active()) table.Open();
-  table.Insert();
-  try {
-    set();
-    table.Post();
-  } catch (...) {
-    table.Cancel();
-    throw;
-  }
+  TPendingRow pending(table, TPendingRow::TStart::kInsert);
+  set();
+  pending.Post();
 }
 
 // Widths of the stored texts (OSB_VPRASANJE.NAZIV, OSB_ODGOVORI.NAZIV and ODGOVOR).
@@ -681,7 +675,6 @@ int64_t TPROFILBODM::ClassOf(int64_t points) {
 void TPROFILBODM::SaveQuestionnaire(int64_t sf_osb, std::string_view questionnaire) {
   // Everything that can refuse the questionnaire comes before the first write.
   std::vector<TQuestion> questions = TQuestion::ReadAll(questionnaire);
-  if (!tblOSB.Active()) tblOSB.Open();
   if (!tblOSB.FindByKey({TValue::Integer(sf_osb)}))
     throw EZoras(Msg(msg::ecProfileUnknownClient, {std::to_string(sf_osb)}));
   MarkSkipped(&questions);
@@ -712,14 +705,9 @@ void TPROFILBODM::SaveQuestionnaire(int64_t sf_osb, std::string_view questionnai
     tblVprasalnik.FieldByName("USER_VNOSA").SetString(RequireConnection().CallContext().Usr);
   });
 
-  tblOSB.Edit();
-  try {
-    tblOSB.FieldByName("ID_VPRASALNIK").SetInteger(id);
-    tblOSB.Post();
-  } catch (...) {
-    tblOSB.Cancel();
-    throw;
-  }
+  TPendingRow pending(tblOSB, TPendingRow::TStart::kEdit);
+  tblOSB.FieldByName("ID_VPRASALNIK").SetInteger(id);
+  pending.Post();
 
   qRezultat.SQL().SetText(kClassGroupsSql);
   qRezultat.ParamByName("IDRAZREDA").AsInteger(klass);

@@ -13,10 +13,7 @@ constexpr const char* kPogRcnsSql[] = {"SELECT R.* FROM RCN R, INISET I", "WHERE
 
 }  // namespace
 
-bool TRCNBODM::LocateRcn(int64_t sf_rcn) {
-  if (!tblRCN.Active()) tblRCN.Open();
-  return tblRCN.FindByKey({TValue::Integer(sf_rcn)});
-}
+bool TRCNBODM::LocateRcn(int64_t sf_rcn) { return tblRCN.FindByKey({TValue::Integer(sf_rcn)}); }
 
 std::string TRCNBODM::AccountPacket(TSqlDataSet& rows, bool further) {
   if (persons_.Connection() != Connection()) persons_.BindConnection(Connection());
@@ -39,7 +36,6 @@ std::string TRCNBODM::AccountPacket(TSqlDataSet& rows, bool further) {
     }
     const std::string kind = FieldText(source, "SfRcv");
     if (!kind.empty()) {
-      if (!tblRCV.Active()) tblRCV.Open();
       if (tblRCV.FindByKey({TValue::Text(kind)})) {
         SetFieldText(&packet, "SfRcvLKP", FieldText(tblRCV.DataSet(), "Nzv"));
       }

@@ -243,7 +243,7 @@ bool TFilter::FindByKey(const std::vector<TValue>& values, TLock lock) {
 
 void TFilter::SetKeyRange(const std::vector<TValue>& start, const std::vector<TValue>& end,
                           TLock lock) {
-  if (!Active()) throw EZoras(Msg(msg::ecDataSetClosed));
+  if (!Active()) Open();
   BeforeScroll();
   TSqlParams params;
   const std::string condition = KeyCondition(start, end, &params);
@@ -280,7 +280,7 @@ void TFilter::Edit() {
 }
 
 void TFilter::Insert() {
-  if (!Active()) throw EZoras(Msg(msg::ecDataSetClosed));
+  if (!Active()) Open();
   BeforeScroll();
   // Only the columns are needed to add a row: a large table is not read for it.
   if (!Loaded().Active()) {
@@ -366,6 +366,28 @@ void TFilter::Cancel() {
   }
   state_ = TState::kBrowse;
   old_row_.clear();
+}
+
+TPendingRow::TPendingRow(TFilter& table, TStart start) : table_(table) {
+  if (start == TStart::kEdit) {
+    table_.Edit();
+  } else {
+    table_.Insert();
+  }
+}
+
+TPendingRow::~TPendingRow() {
+  if (posted_ || table_.State() == TFilter::TState::kBrowse) return;
+  try {
+    table_.Cancel();
+  } catch (...) {
+    // Cancel only restores values held in memory; nothing is left to undo.
+  }
+}
+
+void TPendingRow::Post() {
+  table_.Post();
+  posted_ = true;
 }
 
 }  // namespace zoras

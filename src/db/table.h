@@ -3,8 +3,9 @@
 // insert or edit and every delete is written to the database at once.
 //
 // Open reads nothing: a key lookup reads only the rows of its key, and the whole table is
-// read only when rows are needed without one. Every written row is reported to the
-// connection's row trail (dm.h).
+// read only when rows are needed without one. A lookup or an insert on a closed table
+// opens it first, so a module need not open its tables before using them. Every written row is
+// reported to the connection's row trail (dm.h).
 //
 // A lookup becomes a WHERE condition built column by column over the leading key
 // columns ("=" when both ends are the same value, else ">=" and "<=", joined by " AND ").
@@ -53,6 +54,7 @@ class TFilter : public TSqlDataSet {
 
   // Opens the table, every row ordered by the key and no restriction, without reading
   // it: the rows are read when first needed, unless a key lookup or Insert comes first.
+  // FindByKey, SetKeyRange and Insert call it themselves on a closed table.
   // Throws EZoras "<name>: missing table name", "<name>: invalid SQL name '<x>'"; the
   // database's error comes with the reading.
   void Open() override;
@@ -62,20 +64,20 @@ class TFilter : public TSqlDataSet {
   // Drops the rows; a pending edit or insert is cancelled.
   void Close() override;
 
-  // Restricts the open table to the rows whose leading key columns equal `values` (one
-  // per column, fewer allowed; a null value matches no row, an empty text only the empty
-  // text) and returns whether any row is left; only those rows are read. With
-  // TLock::kForUpdate the rows found stay locked against other connections' locks and
-  // writes until the connection's transaction ends, so a read, check and write of them
-  // is not interleaved with another request's. Throws EZoras "Cannot perform this
-  // operation on a closed dataset", "List index out of bounds (%d)" for more values than
-  // key columns, "SQLSetRange : Unknown field type: ..." for a value on a memo or
-  // binary key column, a conversion message for a value that does not fit its column,
-  // "<name>: rows can be locked only in a transaction" for a lock outside one.
+  // Restricts the table (opened first when closed) to the rows whose leading key columns
+  // equal `values` (one per column, fewer allowed; a null value matches no row, an empty
+  // text only the empty text) and returns whether any row is left; only those rows are
+  // read. With TLock::kForUpdate the rows found stay locked against other connections'
+  // locks and writes until the connection's transaction ends, so a read, check and write
+  // of them is not interleaved with another request's. Throws what Open throws, EZoras
+  // "List index out of bounds (%d)" for more values than key columns, "SQLSetRange :
+  // Unknown field type: ..." for a value on a memo or binary key column, a conversion
+  // message for a value that does not fit its column, "<name>: rows can be locked only in
+  // a transaction" for a lock outside one.
   bool FindByKey(const std::vector<TValue>& values, TLock lock = TLock::kNone);
-  // Restricts the open table to the rows whose key columns lie between `start` and
-  // `end` (each over the leading key columns; a column without a value on one side is
-  // open on that side); only those rows are read. Throws as FindByKey.
+  // Restricts the table (opened first when closed) to the rows whose key columns lie
+  // between `start` and `end` (each over the leading key columns; a column without a value
+  // on one side is open on that side); only those rows are read. Throws as FindByKey.
   void SetKeyRange(const std::vector<TValue>& start, const std::vector<TValue>& end,
                    TLock lock = TLock::kNone);
 
@@ -86,8 +88,9 @@ class TFilter : public TSqlDataSet {
   TState State() const { return state_; }
   // Starts editing the current row. Throws EZoras on a closed or empty table.
   void Edit();
-  // Appends an empty row and starts inserting it. A table whose rows were not read yet
-  // is not read for it: it then holds the new row alone. Throws EZoras on a closed table.
+  // Appends an empty row and starts inserting it, opening a closed table first. A table
+  // whose rows were not read yet is not read for it: it then holds the new row alone.
+  // Throws what Open throws.
   void Insert();
   // Saves the pending edit (UPDATE of the changed columns, WHERE the old values) or insert
   // (INSERT of the non-null columns) at once, then reports the row to the connection's
@@ -137,6 +140,34 @@ class TFilter : public TSqlDataSet {
 
   TState state_ = TState::kBrowse;
   std::vector<TValue> old_row_;  // the row as it was before Edit
+};
+
+// An edit or insert of a TFilter's row that is written only when Post is asked for. A
+// step that fails while the row is being filled leaves a half-filled row pending, which
+// the table's next lookup or move would post; this guard cancels it when it ends unposted.
+class TPendingRow {
+ public:
+  enum class TStart { kEdit, kInsert };
+
+  // Starts editing `table`'s current row or inserting a new one (TFilter::Edit, Insert).
+  // Throws as those do; nothing is then pending.
+  TPendingRow(TFilter& table, TStart start);
+  // Cancels the edit or insert unless it was posted. Never throws.
+  ~TPendingRow();
+  TPendingRow(const TPendingRow&) = delete;
+  TPendingRow& operator=(const TPendingRow&) = delete;
+
+  // The row being filled.
+  TMemTable& Row() { return table_.DataSet(); }
+  // Whether the row is a new one (else an edit of a stored row).
+  bool Inserting() const { return table_.State() == TFilter::TState::kInsert; }
+  // Writes the row (TFilter::Post). Throws as Post; the row then stays pending until the
+  // guard ends.
+  void Post();
+
+ private:
+  TFilter& table_;
+  bool posted_ = false;
 };
 
 }  // namespace zoras

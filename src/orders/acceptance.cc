@@ -78,7 +78,8 @@ struct TPackageFacts {
 };
 
 TPackageFacts ReadPackage(TNETPaketBODM& packages, int64_t id) {
-  if (!packages.FindPackage(id)) throw EZoras(Msg(msg::ecInternalError));
+  if (!packages.FindPackage(id))
+    ThrowInternalError("NETPAKET " + std::to_string(id) + " not found");
   const TMemTable& row = packages.CurrentPackage();
   TPackageFacts facts;
   facts.client = FieldText(row, "SfOsb");
@@ -195,9 +196,10 @@ void DecideOrder(TDM& connection, std::string_view status, int64_t id, const TRe
   auto orders = TBODM::CreateOnConnection<TNETNRCBODM>(connection);
   // The lock makes a second caller deciding the same order wait here, then find it
   // decided: one contract and one transfer, whoever is first.
-  if (!orders->FindOrder(id, TFilter::TLock::kForUpdate)) throw EZoras(Msg(msg::ecInternalError));
+  if (!orders->FindOrder(id, TFilter::TLock::kForUpdate))
+    ThrowInternalError("NETNRC " + std::to_string(id) + " not found");
   if (status != kAcceptDecision && status != kRefuseDecision)
-    throw EZoras(Msg(msg::ecInternalError));
+    ThrowInternalError("unknown decision '" + std::string(status) + "'");
   const TMemTable& row = orders->CurrentOrder();
   const std::string current = FieldText(row, "Status");
   if (!IsOneOf(kOpenOrderStatuses, current)) {
@@ -223,17 +225,20 @@ void DecideThirdRight(TDM& connection, std::string_view status, int64_t id,
                       std::optional<int64_t> package, const TRequest& request) {
   auto rights = TBODM::CreateOnConnection<TTHIRDRIGHT>(connection);
   if (!rights->LocateNetPt(id, TFilter::TLock::kForUpdate)) {
-    throw EZoras(Msg(msg::ecInternalError));
+    ThrowInternalError("NETPT " + std::to_string(id) + " not found");
   }
   if (status != kAcceptDecision && status != kRefuseDecision)
-    throw EZoras(Msg(msg::ecInternalError));
+    ThrowInternalError("unknown decision '" + std::string(status) + "'");
   const std::string current = FieldText(rights->CurrentNetPt(), "STATUS");
   if (IsOneOf(kDecidedEntryStatuses, current)) {
     throw EZoras(Msg(msg::ecWarningPtZeObdelan, {std::to_string(id), current}));
   }
   // The package is checked before the entry changes: a wrong package leaves it as it was.
   auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(connection);
-  if (!package || !packages->FindPackage(*package)) throw EZoras(Msg(msg::ecInternalError));
+  if (!package || !packages->FindPackage(*package)) {
+    ThrowInternalError("NETPAKET " + (package ? std::to_string(*package) : "(none)") +
+                       " of NETPT " + std::to_string(id) + " not found");
+  }
 
   if (status == kRefuseDecision) {
     rights->SetNetPtStatus(RequestWithFields(request, {{"Status", "Z"}}));

@@ -155,11 +155,12 @@ std::vector<std::string> ParseStatusList(std::string_view list) {
   std::vector<std::string> codes;
   try {
     codes = ParseQuotedCodes(list);
-  } catch (const EZoras&) {
-    throw EZoras(Msg(msg::ecInternalError));
+  } catch (const EZoras& e) {
+    ThrowInternalError("status list '" + std::string(list) + "': " + e.what());
   }
   for (const std::string& code : codes) {
-    if (Utf8Length(code) != 1) throw EZoras(Msg(msg::ecInternalError));
+    if (Utf8Length(code) != 1)
+      ThrowInternalError("status code '" + code + "' is not one character");
   }
   return codes;
 }
@@ -215,15 +216,12 @@ std::string TNETPaketBODM::StatusCodeList() {
   return DataSetToPacket(list, -1);
 }
 
-bool TNETPaketBODM::FindPackage(int64_t id) {
-  if (!tblNETPAKET.Active()) tblNETPAKET.Open();
-  return tblNETPAKET.FindByKey({TValue::Integer(id)});
-}
+bool TNETPaketBODM::FindPackage(int64_t id) { return tblNETPAKET.FindByKey({TValue::Integer(id)}); }
 
 const TMemTable& TNETPaketBODM::CurrentPackage() const { return tblNETPAKET.DataSet(); }
 
 void TNETPaketBODM::RequirePackage(int64_t id) {
-  if (!FindPackage(id)) throw EZoras(Msg(msg::ecInternalError));
+  if (!FindPackage(id)) ThrowInternalError("NETPAKET " + std::to_string(id) + " not found");
 }
 
 std::string TNETPaketBODM::GetPackage(int64_t id) {
@@ -235,11 +233,8 @@ std::string TNETPaketBODM::GetPackage(int64_t id) {
   return packet;
 }
 
-void TNETPaketBODM::InsertDefaults() {
-  if (!tblNETPAKET.Active()) tblNETPAKET.Open();
+void TNETPaketBODM::SetDefaults(TMemTable& row) {
   const TCallContext& session = RequireConnection().CallContext();
-  tblNETPAKET.Insert();
-  TMemTable& row = tblNETPAKET.DataSet();
   const TDateTime now = Now();
   row.FieldByName("Vneseno").SetDateTime(now);
   SetText(&row, "Usr", session.Usr);
@@ -248,23 +243,18 @@ void TNETPaketBODM::InsertDefaults() {
   if (session.Usr == kPortalUser) row.FieldByName("Spr").SetDateTime(now.DatePart());
 }
 
-int64_t TNETPaketBODM::PostNew() {
+int64_t TNETPaketBODM::PostNew(TPendingRow& pending) {
   const int64_t id =
       TBODM::CreateOnConnection<TGENIDBODM>(RequireConnection())->NextGenId(kKeyGenerator);
-  tblNETPAKET.DataSet().FieldByName("IdNetPaket").SetInteger(id);
-  tblNETPAKET.Post();
+  pending.Row().FieldByName("IdNetPaket").SetInteger(id);
+  pending.Post();
   return id;
 }
 
 int64_t TNETPaketBODM::NewPackage() {
-  InsertDefaults();
-  int64_t id = 0;
-  try {
-    id = PostNew();
-  } catch (...) {
-    tblNETPAKET.Cancel();
-    throw;
-  }
+  TPendingRow pending(tblNETPAKET, TPendingRow::TStart::kInsert);
+  SetDefaults(pending.Row());
+  const int64_t id = PostNew(pending);
   RequirePackage(id);
   return id;
 }
@@ -275,67 +265,61 @@ int64_t TNETPaketBODM::SavePackage(std::string_view request_packet) {
   const TRequest request = TRequest::Parse(request_packet);
   const int64_t id = request.Has("IdNetPaket") ? request.IntegerOr("IdNetPaket", 0) : 0;
   RequirePackage(id);
-  tblNETPAKET.Edit();
-  try {
-    TMemTable& row = tblNETPAKET.DataSet();
-    CopyRequestFields(row, request.Table(), kSaveFields, true);
-    // A credit-rating group belongs to a market the package trades on.
-    for (auto [market, group] : {std::pair{"PogDMC", "SfBnt"}, std::pair{"PogTT", "SfBntTT"}}) {
-      if (IsYes(FieldText(row, market))) {
-        CopyRequestField(row, group, request.Table(), group, true);
-      } else {
-        row.FieldByName(group).Clear();
-      }
+  TPendingRow pending(tblNETPAKET, TPendingRow::TStart::kEdit);
+  TMemTable& row = pending.Row();
+  CopyRequestFields(row, request.Table(), kSaveFields, true);
+  // A credit-rating group belongs to a market the package trades on.
+  for (auto [market, group] : {std::pair{"PogDMC", "SfBnt"}, std::pair{"PogTT", "SfBntTT"}}) {
+    if (IsYes(FieldText(row, market))) {
+      CopyRequestField(row, group, request.Table(), group, true);
+    } else {
+      row.FieldByName(group).Clear();
     }
-    if (FieldText(row, "Usr") == kPortalUser && request.Has("SfOsbPoo") &&
-        !request.Text("SfOsbPoo").empty()) {
-      CopyRequestField(row, "SfOsbPoo", request.Table(), "SfOsbPoo", true);
-    }
-
-    // The checks come first, so that a refused save writes nothing anywhere.
-    if (request.Has("Status") && request.Text("Status") == "P" && row.FieldByName("Spr").IsNull()) {
-      row.FieldByName("Spr").SetDateTime(Now().DatePart());
-      const std::string security = UncoveredPrivatisationSale(id);
-      if (!security.empty()) throw EZoras(Msg(msg::ecWarningPapirPrenosREG, {security}));
-    }
-    bool needs_number = false;
-    if (FieldText(row, "IdPog") == kNewContract) {
-      const std::string kind = FieldText(row, "SfDjv");
-      if (kind.empty()) throw EZoras(Msg(msg::ecWarningSfDjvNotSelected));
-      if ((kind == "N" || kind == "U" || kind == "L") && FieldText(row, "PogDMC").empty() &&
-          FieldText(row, "PogTT").empty()) {
-        throw EZoras(Msg(msg::ecWarningTipRacunaNotSelected));
-      }
-      // A fund-marketing contract trades on foreign markets only.
-      if (kind == "X") {
-        row.FieldByName("PogDMC").Clear();
-        row.FieldByName("PogTT").SetString("D");
-      }
-      needs_number = FieldText(row, "Krt").empty();
-    }
-    if (FieldText(row, "Status") == "Z" && HasEnteredOrders(id)) {
-      throw EZoras(Msg(msg::ecWarningTransNisoObd));
-    }
-    CheckTextWidths(row, kTexts);
-
-    // The client's consent goes to the client's record; the person module dates only a
-    // first consent.
-    const std::string sf_osb = FieldText(row, "SfOsb");
-    const std::string sf_sgs = FieldText(row, "SfSgs");
-    if (!sf_osb.empty() && !sf_sgs.empty()) {
-      TNameValueList values;
-      values.Add("SfOsb", sf_osb);
-      values.Add("SfSgs", EscapeXmlAttr(sf_sgs));
-      values.Add("SgsTime", sf_sgs == "U" ? regional::FormatTimestamp(Now()) : "");
-      clients_.SaveOsbFromPacket(AppendTextRow({"SfOsb", "SfSgs", "SgsTime"}, {}, values, "", ""));
-    }
-    if (needs_number) AssignPackageNumber();
-    tblNETPAKET.Post();
-  } catch (...) {
-    // A half-copied row must not be posted by the module's next look-up.
-    tblNETPAKET.Cancel();
-    throw;
   }
+  if (FieldText(row, "Usr") == kPortalUser && request.Has("SfOsbPoo") &&
+      !request.Text("SfOsbPoo").empty()) {
+    CopyRequestField(row, "SfOsbPoo", request.Table(), "SfOsbPoo", true);
+  }
+
+  // The checks come first, so that a refused save writes nothing anywhere.
+  if (request.Has("Status") && request.Text("Status") == "P" && row.FieldByName("Spr").IsNull()) {
+    row.FieldByName("Spr").SetDateTime(Now().DatePart());
+    const std::string security = UncoveredPrivatisationSale(id);
+    if (!security.empty()) throw EZoras(Msg(msg::ecWarningPapirPrenosREG, {security}));
+  }
+  bool needs_number = false;
+  if (FieldText(row, "IdPog") == kNewContract) {
+    const std::string kind = FieldText(row, "SfDjv");
+    if (kind.empty()) throw EZoras(Msg(msg::ecWarningSfDjvNotSelected));
+    if ((kind == "N" || kind == "U" || kind == "L") && FieldText(row, "PogDMC").empty() &&
+        FieldText(row, "PogTT").empty()) {
+      throw EZoras(Msg(msg::ecWarningTipRacunaNotSelected));
+    }
+    // A fund-marketing contract trades on foreign markets only.
+    if (kind == "X") {
+      row.FieldByName("PogDMC").Clear();
+      row.FieldByName("PogTT").SetString("D");
+    }
+    needs_number = FieldText(row, "Krt").empty();
+  }
+  if (FieldText(row, "Status") == "Z" && HasEnteredOrders(id)) {
+    throw EZoras(Msg(msg::ecWarningTransNisoObd));
+  }
+  CheckTextWidths(row, kTexts);
+
+  // The client's consent goes to the client's record; the person module dates only a
+  // first consent.
+  const std::string sf_osb = FieldText(row, "SfOsb");
+  const std::string sf_sgs = FieldText(row, "SfSgs");
+  if (!sf_osb.empty() && !sf_sgs.empty()) {
+    TNameValueList values;
+    values.Add("SfOsb", sf_osb);
+    values.Add("SfSgs", EscapeXmlAttr(sf_sgs));
+    values.Add("SgsTime", sf_sgs == "U" ? regional::FormatTimestamp(Now()) : "");
+    clients_.SaveOsbFromPacket(AppendTextRow({"SfOsb", "SfSgs", "SgsTime"}, {}, values, "", ""));
+  }
+  if (needs_number) AssignPackageNumber();
+  pending.Post();
   RequirePackage(id);
   return id;
 }
@@ -381,20 +365,15 @@ bool TNETPaketBODM::HoldPackage(std::string_view request_packet) {
 
 void TNETPaketBODM::SetAuthorisedPerson(int64_t id, int64_t sf_osb_poo) {
   RequirePackage(id);
-  tblNETPAKET.Edit();
-  try {
-    TMemTable& row = tblNETPAKET.DataSet();
-    auto person = row.FieldByName("SfOsbPoo");
-    if (sf_osb_poo == 0) {
-      person.Clear();
-    } else {
-      person.SetInteger(sf_osb_poo);
-    }
-    tblNETPAKET.Post();
-  } catch (...) {
-    tblNETPAKET.Cancel();
-    throw;
+  TPendingRow pending(tblNETPAKET, TPendingRow::TStart::kEdit);
+  TMemTable& row = pending.Row();
+  auto person = row.FieldByName("SfOsbPoo");
+  if (sf_osb_poo == 0) {
+    person.Clear();
+  } else {
+    person.SetInteger(sf_osb_poo);
   }
+  pending.Post();
 }
 
 void TNETPaketBODM::DeletePackage(int64_t id) {
@@ -514,19 +493,14 @@ void TNETPaketBODM::UpdatePackageSummary(int64_t id, bool with_third_rights) {
     summary.count += rights.count;
     summary.refused += rights.refused;
   }
-  tblNETPAKET.Edit();
-  try {
-    TMemTable& row = tblNETPAKET.DataSet();
-    if (FieldText(row, "Usr") != kPortalUser || FieldText(row, "Opis").empty()) {
-      SetText(&row, "Opis", summary.description);
-    }
-    row.FieldByName("SumNrc").SetInteger(summary.count);
-    row.FieldByName("SumRefNrc").SetInteger(summary.refused);
-    tblNETPAKET.Post();
-  } catch (...) {
-    tblNETPAKET.Cancel();
-    throw;
+  TPendingRow pending(tblNETPAKET, TPendingRow::TStart::kEdit);
+  TMemTable& row = pending.Row();
+  if (FieldText(row, "Usr") != kPortalUser || FieldText(row, "Opis").empty()) {
+    SetText(&row, "Opis", summary.description);
   }
+  row.FieldByName("SumNrc").SetInteger(summary.count);
+  row.FieldByName("SumRefNrc").SetInteger(summary.refused);
+  pending.Post();
 }
 
 void TNETPaketBODM::RefusePackageOrders(int64_t id, std::string_view note) {
@@ -539,25 +513,20 @@ void TNETPaketBODM::RefusePackageOrders(int64_t id, std::string_view note) {
     orders.push_back(qOrders.FieldByName("IdNetNrc").AsInteger());
   }
   qOrders.Close();
-  if (orders.empty()) throw EZoras(Msg(msg::ecInternalError));
+  if (orders.empty())
+    ThrowInternalError("NETPAKET " + std::to_string(id) + " has no orders to refuse");
   // A refusal needs its reason.
   if (IsBlankText(note)) throw EZoras(Msg(msg::ecErrorOpomba));
-
-  if (!tblNETNRC.Active()) tblNETNRC.Open();
   for (int64_t order : orders) {
-    if (!tblNETNRC.FindByKey({TValue::Integer(order)})) throw EZoras(Msg(msg::ecInternalError));
-    tblNETNRC.Edit();
-    try {
-      TMemTable& row = tblNETNRC.DataSet();
-      // Stored whole, so that the width check sees a note that is too long.
-      row.FieldByName("OpombaC").SetString(note);
-      row.FieldByName("Status").SetString("Z");
-      CheckTextWidths(row, {"OpombaC"});
-      tblNETNRC.Post();
-    } catch (...) {
-      tblNETNRC.Cancel();
-      throw;
-    }
+    if (!tblNETNRC.FindByKey({TValue::Integer(order)}))
+      ThrowInternalError("NETNRC " + std::to_string(order) + " not found");
+    TPendingRow pending(tblNETNRC, TPendingRow::TStart::kEdit);
+    TMemTable& row = pending.Row();
+    // Stored whole, so that the width check sees a note that is too long.
+    row.FieldByName("OpombaC").SetString(note);
+    row.FieldByName("Status").SetString("Z");
+    CheckTextWidths(row, {"OpombaC"});
+    pending.Post();
   }
 }
 
@@ -567,32 +536,26 @@ int64_t TNETPaketBODM::CopyPackage(int64_t source_id) {
   qPaket.Open();
   if (qPaket.IsEmpty()) {
     qPaket.Close();
-    throw EZoras(Msg(msg::ecInternalError));
+    ThrowInternalError("NETPAKET " + std::to_string(source_id) + " to copy not found");
   }
   qPaket.First();
-  InsertDefaults();
-  int64_t id = 0;
-  try {
-    TMemTable& row = tblNETPAKET.DataSet();
-    CopyRequestFieldsExcept(row, qPaket.DataSet(), kNotCopied);
-    row.FieldByName("Status").SetString("V");
-    row.FieldByName("IdNetPaketGen").SetInteger(source_id);
-    AssignPackageNumber();
-    id = PostNew();
-  } catch (...) {
-    tblNETPAKET.Cancel();
-    qPaket.Close();
-    throw;
-  }
+  TPendingRow pending(tblNETPAKET, TPendingRow::TStart::kInsert);
+  TMemTable& row = pending.Row();
+  SetDefaults(row);
+  CopyRequestFieldsExcept(row, qPaket.DataSet(), kNotCopied);
   qPaket.Close();
+  row.FieldByName("Status").SetString("V");
+  row.FieldByName("IdNetPaketGen").SetInteger(source_id);
+  AssignPackageNumber();
+  const int64_t id = PostNew(pending);
   RequirePackage(id);
   return id;
 }
 
 void TNETPaketBODM::AssignPackageNumber() {
-  if (tblNETPAKET.State() == TFilter::TState::kBrowse) throw EZoras(Msg(msg::ecInternalError));
+  if (tblNETPAKET.State() == TFilter::TState::kBrowse)
+    ThrowInternalError("package number asked for outside an insert or edit");
   const int sf_org = RequireConnection().CallContext().SfOrg;
-  if (!tblORG.Active()) tblORG.Open();
   if (!IntegerFits(TFieldType::kI2, sf_org) || !tblORG.FindByKey({TValue::Integer(sf_org)})) {
     return;
   }
@@ -672,14 +635,12 @@ void TNETPaketBODM::CalcPackageFields(TMemTable* row, bool listing) {
 
 std::string TNETPaketBODM::PersonName(const TFieldView& sf_osb) {
   if (sf_osb.IsNull()) return {};
-  if (!tblOSB.Active()) tblOSB.Open();
   if (!tblOSB.FindByKey({TValue::Integer(sf_osb.AsInteger())})) return {};
   return FieldText(tblOSB.DataSet(), "Nzv") + " " + FieldText(tblOSB.DataSet(), "Ime");
 }
 
 std::string TNETPaketBODM::UserPersonName(std::string_view usr) {
   if (usr.empty()) return {};
-  if (!tblUSR.Active()) tblUSR.Open();
   if (!tblUSR.FindByKey({TValue::Text(std::string(usr))})) return {};
   return PersonName(tblUSR.DataSet().FieldByName("SfOsb"));
 }
@@ -698,7 +659,6 @@ std::string TNETPaketBODM::ContractAddress(const TMemTable& row) {
   const TFieldView id_pog = row.FieldByName("IdPog");
   if (id_pog.IsNull() || id_pog.AsInteger() == 0) return {};
   if (id_pog.AsInteger() == -1) return OneLine(FieldText(row, "TxtNsl"));
-  if (!tblPOG.Active()) tblPOG.Open();
   if (!tblPOG.FindByKey({TValue::Integer(id_pog.AsInteger())})) return {};
   return OneLine(FieldText(tblPOG.DataSet(), "TxtNsl"));
 }

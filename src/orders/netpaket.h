@@ -142,10 +142,10 @@ class TNETPaketBODM : public TBODM {
   void ConnectOwned();
   // Finds package `id` or throws EZoras "INTERNAL ERROR !".
   void RequirePackage(int64_t id);
-  // Inserts a row with the defaults of a new package (tblNETPAKET in insert state).
-  void InsertDefaults();
-  // Gives the inserted row its key and stores it; returns the key, the current package.
-  int64_t PostNew();
+  // Gives a new package's row the defaults of the session.
+  void SetDefaults(TMemTable& row);
+  // Gives the inserted row its key and posts it; returns the key, the current package.
+  int64_t PostNew(TPendingRow& pending);
   // The first security (its Krt) of a first-privatisation sale of the package that no
   // entered transfer from the registry account covers; "" when none.
   std::string UncoveredPrivatisationSale(int64_t id);

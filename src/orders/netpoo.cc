@@ -209,7 +209,6 @@ std::optional<int64_t> TNETPOOBODM::ContractPerson(int64_t id_pog) {
 }
 
 bool TNETPOOBODM::LocateNetPoo(int64_t id_net_poo) {
-  if (!tblNETPOO.Active()) tblNETPOO.Open();
   return tblNETPOO.FindByKey({TValue::Integer(id_net_poo)});
 }
 
@@ -224,8 +223,6 @@ int64_t TNETPOOBODM::AddNetPoo(std::string_view id_net_paket_text, std::string_v
   const int64_t id_net_paket = KeyOrZero(id_net_paket_text);
   const int64_t sf_osb = KeyOrZero(sf_osb_text);
   if (id_net_paket == 0 || sf_osb == 0 || sf_spo.empty()) return 0;
-
-  if (!tblNETPOOByPaket.Active()) tblNETPOOByPaket.Open();
   if (tblNETPOOByPaket.FindByKey({TValue::Integer(id_net_paket), TValue::Integer(sf_osb)})) {
     throw EZoras(Msg(msg::ecWarningPoobOsbVnesena));
   }
@@ -233,37 +230,28 @@ int64_t TNETPOOBODM::AddNetPoo(std::string_view id_net_paket_text, std::string_v
   if (packages_.FindPackage(id_net_paket)) {
     const TFieldView id_pog = packages_.CurrentPackage().FieldByName("IdPog");
     if (!id_pog.IsNull()) {
-      if (!tblPOOByPog.Active()) tblPOOByPog.Open();
       if (tblPOOByPog.FindByKey({TValue::Integer(id_pog.AsInteger()), TValue::Integer(sf_osb)})) {
         throw EZoras(Msg(msg::ecWarningPoobOsbVnesena));
       }
     }
   }
-
-  if (!tblNETPOO.Active()) tblNETPOO.Open();
-  tblNETPOO.Insert();
-  int64_t id_net_poo = 0;
-  try {
-    TMemTable& row = tblNETPOO.DataSet();
-    row.FieldByName("IdNetPaket").SetInteger(id_net_paket);
-    row.FieldByName("SfOsb").SetInteger(sf_osb);
-    row.FieldByName("SfSpo").SetString(sf_spo);
-    CheckTextWidths(row, {"SfSpo"});
-    id_net_poo =
-        TBODM::CreateOnConnection<TGENIDBODM>(RequireConnection())->NextGenId(kNetPooGenerator);
-    row.FieldByName("IdNetPoo").SetInteger(id_net_poo);
-    tblNETPOO.Post();
-  } catch (...) {
-    tblNETPOO.Cancel();
-    throw;
-  }
-  if (!LocateNetPoo(id_net_poo)) throw EZoras(Msg(msg::ecInternalError));
+  TPendingRow pending(tblNETPOO, TPendingRow::TStart::kInsert);
+  TMemTable& row = pending.Row();
+  row.FieldByName("IdNetPaket").SetInteger(id_net_paket);
+  row.FieldByName("SfOsb").SetInteger(sf_osb);
+  row.FieldByName("SfSpo").SetString(sf_spo);
+  CheckTextWidths(row, {"SfSpo"});
+  const int64_t id_net_poo =
+      TBODM::CreateOnConnection<TGENIDBODM>(RequireConnection())->NextGenId(kNetPooGenerator);
+  row.FieldByName("IdNetPoo").SetInteger(id_net_poo);
+  pending.Post();
+  if (!LocateNetPoo(id_net_poo))
+    ThrowInternalError("NETPOO " + std::to_string(id_net_poo) + " not found");
   return id_net_poo;
 }
 
 std::string TNETPOOBODM::KindName(std::string_view sf_spo) {
   if (sf_spo.empty()) return {};
-  if (!tblSIF.Active()) tblSIF.Open();
   if (!tblSIF.FindByKey({TValue::Text(std::string(kSpoList)), TValue::Text(std::string(sf_spo))})) {
     return {};
   }
@@ -480,10 +468,7 @@ void TNETPOOBODM::TransferPaketPoo(std::string_view id_net_paket_text) {
   const TFieldView pog_field = packages_.CurrentPackage().FieldByName("IdPog");
   if (pog_field.IsNull()) throw EZoras(Msg(msg::ecInternalErrorIdPog));
   const int64_t id_pog = pog_field.AsInteger();
-
-  if (!tblPaketPersons.Active()) tblPaketPersons.Open();
   if (!tblPaketPersons.FindByKey({TValue::Integer(id_net_paket)})) return;
-  if (!tblPOOByPog.Active()) tblPOOByPog.Open();
   for (tblPaketPersons.First(); !tblPaketPersons.Eof(); tblPaketPersons.Next()) {
     if (!tblPaketPersons.FieldByName("IdPoo").IsNull()) continue;
     const int64_t sf_osb = tblPaketPersons.FieldByName("SfOsb").AsInteger();
@@ -492,34 +477,25 @@ void TNETPOOBODM::TransferPaketPoo(std::string_view id_net_paket_text) {
     if (added) {
       std::string name;
       if (persons_.LocateOsb(sf_osb)) name = FieldText(persons_.CurrentOsb(), "OsbNzvIme");
-      tblPOOByPog.Insert();
-      try {
-        TMemTable& row = tblPOOByPog.DataSet();
-        id_poo = TBODM::CreateOnConnection<TIDBODM>(RequireConnection())->NextId(kPooCounter);
-        row.FieldByName("IdPoo").SetInteger(id_poo);
-        row.FieldByName("IdPog").SetInteger(id_pog);
-        row.FieldByName("SfOsb").SetInteger(sf_osb);
-        SetFieldText(&row, "Nzv", name);
-        row.FieldByName("SfSpo").SetValue(tblPaketPersons.FieldByName("SfSpo").Value());
-        tblPOOByPog.Post();
-      } catch (...) {
-        tblPOOByPog.Cancel();
-        throw;
-      }
+      TPendingRow pending(tblPOOByPog, TPendingRow::TStart::kInsert);
+      TMemTable& row = pending.Row();
+      id_poo = TBODM::CreateOnConnection<TIDBODM>(RequireConnection())->NextId(kPooCounter);
+      row.FieldByName("IdPoo").SetInteger(id_poo);
+      row.FieldByName("IdPog").SetInteger(id_pog);
+      row.FieldByName("SfOsb").SetInteger(sf_osb);
+      SetFieldText(&row, "Nzv", name);
+      row.FieldByName("SfSpo").SetValue(tblPaketPersons.FieldByName("SfSpo").Value());
+      pending.Post();
     } else {
       id_poo = tblPOOByPog.FieldByName("IdPoo").AsInteger();
     }
-    tblPaketPersons.Edit();
-    try {
-      tblPaketPersons.FieldByName("IdPoo").SetInteger(id_poo);
-      tblPaketPersons.FieldByName("IdPog").SetInteger(id_pog);
-      tblPaketPersons.Post();
-    } catch (...) {
-      tblPaketPersons.Cancel();
-      throw;
-    }
+    TPendingRow pending(tblPaketPersons, TPendingRow::TStart::kEdit);
+    tblPaketPersons.FieldByName("IdPoo").SetInteger(id_poo);
+    tblPaketPersons.FieldByName("IdPog").SetInteger(id_pog);
+    pending.Post();
     if (!added) continue;
-    if (!contracts_.LocatePog(id_pog)) throw EZoras(Msg(msg::ecInternalError));
+    if (!contracts_.LocatePog(id_pog))
+      ThrowInternalError("POG " + std::to_string(id_pog) + " not found");
     if (contracts_.CurrentPog().FieldByName("IdPoo").IsNull()) {
       contracts_.SavePogParties({.id_pog = id_pog, .id_poo = TValue::Integer(id_poo)});
     }

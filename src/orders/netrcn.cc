@@ -188,20 +188,17 @@ const TMemTable& TNETRCNBODM::CurrentNetRcn() const {
 }
 
 bool TNETRCNBODM::LocateNetRcn(int64_t id_net_rcn) {
-  if (!tblNETRCN.Active()) tblNETRCN.Open();
   current_ = &tblNETRCN;
   return tblNETRCN.FindByKey({TValue::Integer(id_net_rcn)});
 }
 
 bool TNETRCNBODM::LocateNetRcnByRcn(std::string_view rcn, std::string_view id_net_paket) {
-  if (!tblNETRCNByRcn.Active()) tblNETRCNByRcn.Open();
   current_ = &tblNETRCNByRcn;
   return tblNETRCNByRcn.FindByKey(
       {TValue::Text(std::string(rcn)), TValue::Integer(KeyOrZero(id_net_paket))});
 }
 
 bool TNETRCNBODM::LocateFirstNetRcn(int64_t id_net_paket) {
-  if (!tblPaketAccounts.Active()) tblPaketAccounts.Open();
   current_ = &tblPaketAccounts;
   if (!tblPaketAccounts.FindByKey({TValue::Integer(id_net_paket)})) return false;
   tblPaketAccounts.First();
@@ -209,7 +206,6 @@ bool TNETRCNBODM::LocateFirstNetRcn(int64_t id_net_paket) {
 }
 
 bool TNETRCNBODM::LocateNetRcnBySfRcn(int64_t id_net_paket, int64_t sf_rcn) {
-  if (!tblNETRCNBySfRcn.Active()) tblNETRCNBySfRcn.Open();
   current_ = &tblNETRCNBySfRcn;
   return tblNETRCNBySfRcn.FindByKey({TValue::Integer(id_net_paket), TValue::Integer(sf_rcn)});
 }
@@ -222,7 +218,6 @@ std::string TNETRCNBODM::BankName(const TFieldView& sf_osb_bnk) {
 
 std::optional<std::string> TNETRCNBODM::KindName(std::string_view sf_rcv) {
   if (sf_rcv.empty()) return std::nullopt;
-  if (!tblRCV.Active()) tblRCV.Open();
   if (!tblRCV.FindByKey({TValue::Text(std::string(sf_rcv))})) return std::nullopt;
   return FieldText(tblRCV.DataSet(), "Nzv");
 }
@@ -389,7 +384,6 @@ std::string TNETRCNBODM::GetDefaultNetRcn(int64_t id_net_paket, int64_t id_net_r
 
 void TNETRCNBODM::CheckNumberIsNew(int64_t id_net_paket, std::string_view rcn,
                                    std::string_view entered, int64_t except) {
-  if (!tblNETRCNByRcn.Active()) tblNETRCNByRcn.Open();
   if (!tblNETRCNByRcn.FindByKey({TValue::Text(std::string(rcn)), TValue::Integer(id_net_paket)})) {
     return;
   }
@@ -406,23 +400,18 @@ void TNETRCNBODM::SetNumber(TMemTable* row, std::string_view entered) {
   row->FieldByName("Rcn").SetString(entered.substr(split));
 }
 
-void TNETRCNBODM::PostNetRcn(TFilter* table) {
-  try {
-    TMemTable& row = table->DataSet();
-    CheckTextWidths(row, kTexts);
-    const TReferenceCheck reference = CheckReference(FieldText(row, "Mdl"), FieldText(row, "Skl"));
-    if (!reference.valid) throw EZoras(reference.error);
-    if (FieldText(row, "RcnPoo").empty()) row.FieldByName("RcnPoo").SetString(kNo);
-    if (table->State() == TFilter::TState::kInsert) {
-      row.FieldByName("IdNetRcn")
-          .SetInteger(TBODM::CreateOnConnection<TGENIDBODM>(RequireConnection())
-                          ->NextGenId(kNetRcnGenerator));
-    }
-    table->Post();
-  } catch (...) {
-    table->Cancel();
-    throw;
+void TNETRCNBODM::PostNetRcn(TPendingRow& pending) {
+  TMemTable& row = pending.Row();
+  CheckTextWidths(row, kTexts);
+  const TReferenceCheck reference = CheckReference(FieldText(row, "Mdl"), FieldText(row, "Skl"));
+  if (!reference.valid) throw EZoras(reference.error);
+  if (FieldText(row, "RcnPoo").empty()) row.FieldByName("RcnPoo").SetString(kNo);
+  if (pending.Inserting()) {
+    row.FieldByName("IdNetRcn")
+        .SetInteger(TBODM::CreateOnConnection<TGENIDBODM>(RequireConnection())
+                        ->NextGenId(kNetRcnGenerator));
   }
+  pending.Post();
 }
 
 int64_t TNETRCNBODM::AddNetRcn(std::string_view request_packet) {
@@ -432,26 +421,19 @@ int64_t TNETRCNBODM::AddNetRcn(std::string_view request_packet) {
   const std::optional<int64_t> bank = request.Integer("SfOsbBnk");
   const std::string number = entered.substr(std::min(entered.size(), kIbanPrefix));
   CheckNumberIsNew(id_net_paket, number, entered, 0);
-
-  if (!tblNETRCN.Active()) tblNETRCN.Open();
   current_ = &tblNETRCN;
-  tblNETRCN.Insert();
-  int64_t id_net_rcn = 0;
-  try {
-    TMemTable& row = tblNETRCN.DataSet();
-    row.FieldByName("IdNetPaket").SetInteger(id_net_paket);
-    if (bank) row.FieldByName("SfOsbBnk").SetInteger(*bank);
-    SetNumber(&row, entered);
-    for (const char* name : {"Mdl", "Skl", "RcnPoo"}) {
-      row.FieldByName(name).SetString(request.OptionalText(name).value_or(""));
-    }
-  } catch (...) {
-    tblNETRCN.Cancel();
-    throw;
+  TPendingRow pending(tblNETRCN, TPendingRow::TStart::kInsert);
+  TMemTable& row = pending.Row();
+  row.FieldByName("IdNetPaket").SetInteger(id_net_paket);
+  if (bank) row.FieldByName("SfOsbBnk").SetInteger(*bank);
+  SetNumber(&row, entered);
+  for (const char* name : {"Mdl", "Skl", "RcnPoo"}) {
+    row.FieldByName(name).SetString(request.OptionalText(name).value_or(""));
   }
-  PostNetRcn(&tblNETRCN);
-  id_net_rcn = tblNETRCN.FieldByName("IdNetRcn").AsInteger();
-  if (!LocateNetRcn(id_net_rcn)) throw EZoras(Msg(msg::ecInternalError));
+  PostNetRcn(pending);
+  const int64_t id_net_rcn = tblNETRCN.FieldByName("IdNetRcn").AsInteger();
+  if (!LocateNetRcn(id_net_rcn))
+    ThrowInternalError("NETRCN " + std::to_string(id_net_rcn) + " not found");
   return id_net_rcn;
 }
 
@@ -460,24 +442,21 @@ int64_t TNETRCNBODM::SaveNetRcn(std::string_view request_packet) {
   const TRequest request = TRequest::Parse(request_packet);
   if (request.Table().IsEmpty()) return 0;
   const int64_t id_net_rcn = request.Has("IdNetRcn") ? request.IntegerOr("IdNetRcn", 0) : 0;
-  if (!LocateNetRcn(id_net_rcn)) throw EZoras(Msg(msg::ecInternalError));
-  tblNETRCN.Edit();
-  try {
-    TMemTable& row = tblNETRCN.DataSet();
-    CopyRequestFields(row, request.Table(), kSavedFields, true);
-    if (request.Has("Rcn")) {
-      const std::string entered = request.Text("Rcn");
-      SetNumber(&row, entered);
-      const TFieldView paket = row.FieldByName("IdNetPaket");
-      CheckNumberIsNew(paket.IsNull() ? 0 : paket.AsInteger(), FieldText(row, "Rcn"), entered,
-                       id_net_rcn);
-    }
-  } catch (...) {
-    tblNETRCN.Cancel();
-    throw;
+  if (!LocateNetRcn(id_net_rcn))
+    ThrowInternalError("NETRCN " + std::to_string(id_net_rcn) + " not found");
+  TPendingRow pending(tblNETRCN, TPendingRow::TStart::kEdit);
+  TMemTable& row = pending.Row();
+  CopyRequestFields(row, request.Table(), kSavedFields, true);
+  if (request.Has("Rcn")) {
+    const std::string entered = request.Text("Rcn");
+    SetNumber(&row, entered);
+    const TFieldView paket = row.FieldByName("IdNetPaket");
+    CheckNumberIsNew(paket.IsNull() ? 0 : paket.AsInteger(), FieldText(row, "Rcn"), entered,
+                     id_net_rcn);
   }
-  PostNetRcn(&tblNETRCN);
-  if (!LocateNetRcn(id_net_rcn)) throw EZoras(Msg(msg::ecInternalError));
+  PostNetRcn(pending);
+  if (!LocateNetRcn(id_net_rcn))
+    ThrowInternalError("NETRCN " + std::to_string(id_net_rcn) + " not found");
   return id_net_rcn;
 }
 
@@ -495,45 +474,34 @@ void TNETRCNBODM::TransferPaketRcns(std::string_view id_net_paket_text) {
   if (pog_field.IsNull()) throw EZoras(Msg(msg::ecInternalErrorIdPog));
   const int64_t id_pog = pog_field.AsInteger();
   const TValue client = packages_.CurrentPackage().FieldByName("SfOsb").Value();
-
-  if (!tblPaketAccounts.Active()) tblPaketAccounts.Open();
   current_ = &tblPaketAccounts;
   if (!tblPaketAccounts.FindByKey({TValue::Integer(id_net_paket)})) return;
-  if (!tblRCNByPog.Active()) tblRCNByPog.Open();
   for (tblPaketAccounts.First(); !tblPaketAccounts.Eof(); tblPaketAccounts.Next()) {
     const TMemTable& account = tblPaketAccounts.DataSet();
     if (Transferred(FieldText(account, "Prenos"))) continue;
     const TValue rcn = account.FieldByName("Rcn").Value();
-    if (tblRCNByPog.FindByKey({TValue::Integer(id_pog), rcn})) {
-      tblRCNByPog.Edit();
-    } else {
-      tblRCNByPog.Insert();
+    const bool known = tblRCNByPog.FindByKey({TValue::Integer(id_pog), rcn});
+    TPendingRow pending(tblRCNByPog,
+                        known ? TPendingRow::TStart::kEdit : TPendingRow::TStart::kInsert);
+    TMemTable& row = pending.Row();
+    if (!known) {
+      row.FieldByName("SfRcn").SetInteger(
+          TBODM::CreateOnConnection<TIDBODM>(RequireConnection())->NextId(kRcnCounter));
     }
-    int64_t sf_rcn = 0;
-    try {
-      TMemTable& row = tblRCNByPog.DataSet();
-      if (tblRCNByPog.State() == TFilter::TState::kInsert) {
-        row.FieldByName("SfRcn").SetInteger(
-            TBODM::CreateOnConnection<TIDBODM>(RequireConnection())->NextId(kRcnCounter));
-      }
-      row.FieldByName("IdPog").SetInteger(id_pog);
-      row.FieldByName("SfOsb").SetValue(client);
-      row.FieldByName("SfRcv").SetString(kTransferredKind);
-      for (const char* name : {"SfOsbBnk", "Rcn", "IBAN", "Skl", "Mdl"}) {
-        row.FieldByName(name).SetValue(account.FieldByName(name).Value());
-      }
-      row.FieldByName("Akt").SetString(kYes);
-      sf_rcn = row.FieldByName("SfRcn").AsInteger();
-      tblRCNByPog.Post();
-    } catch (...) {
-      tblRCNByPog.Cancel();
-      throw;
+    row.FieldByName("IdPog").SetInteger(id_pog);
+    row.FieldByName("SfOsb").SetValue(client);
+    row.FieldByName("SfRcv").SetString(kTransferredKind);
+    for (const char* name : {"SfOsbBnk", "Rcn", "IBAN", "Skl", "Mdl"}) {
+      row.FieldByName(name).SetValue(account.FieldByName(name).Value());
     }
+    row.FieldByName("Akt").SetString(kYes);
+    const int64_t sf_rcn = row.FieldByName("SfRcn").AsInteger();
+    pending.Post();
     contracts_.SavePogParties({.id_pog = id_pog, .sf_rcn = TValue::Integer(sf_rcn)});
-    tblPaketAccounts.Edit();
-    tblPaketAccounts.FieldByName("SfRcn").SetInteger(sf_rcn);
-    tblPaketAccounts.FieldByName("Prenos").SetString(kYes);
-    PostNetRcn(&tblPaketAccounts);
+    TPendingRow transferred(tblPaketAccounts, TPendingRow::TStart::kEdit);
+    transferred.Row().FieldByName("SfRcn").SetInteger(sf_rcn);
+    transferred.Row().FieldByName("Prenos").SetString(kYes);
+    PostNetRcn(transferred);
   }
 }
 

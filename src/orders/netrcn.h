@@ -112,8 +112,8 @@ class TNETRCNBODM : public TBODM {
   // Stores `entered` split into IBAN and Rcn in the edited row of `table`.
   static void SetNumber(TMemTable* row, std::string_view entered);
   // The rule of every stored NETRCN row: a valid reference, RcnPoo "N" by default, a new
-  // row's key; then posts. Cancels the edit when it throws.
-  void PostNetRcn(TFilter* table);
+  // row's key; then posts it.
+  void PostNetRcn(TPendingRow& pending);
 
   TFilter tblNETRCN{this, "tblNETRCN", "NETRCN", "IdNetRcn"};
   TFilter tblNETRCNByRcn{this, "tblNETRCNByRcn", "NETRCN", "Rcn;IdNetPaket"};

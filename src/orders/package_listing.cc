@@ -68,8 +68,8 @@ std::string PackageRevision(TDM& connection, int64_t id) {
   TMemTable rows;
   try {
     rows = LoadPacket(history);
-  } catch (const EZoras&) {
-    throw EZoras(Msg(msg::ecInternalError));
+  } catch (const EZoras& e) {
+    ThrowInternalError(std::string("package history does not load: ") + e.what());
   }
   std::string lines;
   for (rows.First(); !rows.Eof(); rows.Next()) {

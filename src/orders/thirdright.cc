@@ -66,6 +66,22 @@ TDateTime Today() { return Now().DatePart(); }
 
 }  // namespace
 
+std::vector<std::string_view> ThirdRightColumns(std::string_view key,
+                                                std::initializer_list<std::string_view> middle,
+                                                std::initializer_list<std::string_view> closing) {
+  static constexpr std::string_view kSubject[] = {
+      "SFDJV", "IDPOG",          "IDPOGDPT",         "DAN",   "DANKNZ",
+      "SFPT",  "PREDMETZASTAVE", "NACINOBRACUNASTO", "SFSTO", "VELJADO"};
+  static constexpr std::string_view kTerms[] = {"GLAVNICA", "OBRESTI",   "IDPOGTRP",
+                                                "PREDDOSP", "GLVTCJODK", "TIPUPRAVICENJA"};
+  std::vector<std::string_view> columns{key};
+  columns.insert(columns.end(), std::begin(kSubject), std::end(kSubject));
+  columns.insert(columns.end(), middle);
+  columns.insert(columns.end(), std::begin(kTerms), std::end(kTerms));
+  columns.insert(columns.end(), closing);
+  return columns;
+}
+
 std::string TTHIRDRIGHT::GroupText(int64_t sfpt) {
   for (const TGroup& g : kGroups) {
     if (g.sfpt == sfpt) return Msg(g.text);
@@ -101,7 +117,6 @@ std::string TTHIRDRIGHT::GetServices(std::string_view sfdjv, std::string_view sf
 }
 
 std::string TTHIRDRIGHT::NameOf(TFilter& table, const std::vector<TValue>& key, bool active_only) {
-  if (!table.Active()) table.Open();
   if (!table.FindByKey(key)) return {};
   if (active_only && FieldText(table.DataSet(), "AKT") != "D") return {};
   return FieldText(table.DataSet(), "NZV");
@@ -112,7 +127,6 @@ int64_t TTHIRDRIGHT::NextKey(std::string_view table, std::string_view column) {
 }
 
 void TTHIRDRIGHT::DeleteFound(TFilter& table, const std::vector<TValue>& key) {
-  if (!table.Active()) table.Open();
   if (!table.FindByKey(key)) return;
   while (!table.IsEmpty()) {
     table.First();

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,13 @@ struct TNetPtPerson {
   std::string name;     // NZV
   std::string account;  // RCN
 };
+
+// The columns of a third-right packet in the order the forms read them: `key`, the
+// right's subject and dates, `middle` (entries and registered rights order these
+// differently), the money terms, then `closing`.
+std::vector<std::string_view> ThirdRightColumns(std::string_view key,
+                                                std::initializer_list<std::string_view> middle,
+                                                std::initializer_list<std::string_view> closing);
 
 // The third-right half of a package's summary.
 struct TThirdRightSummary {

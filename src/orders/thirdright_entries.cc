@@ -42,30 +42,8 @@ const std::vector<std::string_view> kConfirmable = {"0", "V"};
 constexpr std::string_view kEntitlementList = "TIPUPRPT";
 
 // The entry columns of the packets, in their order.
-constexpr std::string_view kEntryColumns[] = {"IDNETPT",
-                                              "SFDJV",
-                                              "IDPOG",
-                                              "IDPOGDPT",
-                                              "DAN",
-                                              "DANKNZ",
-                                              "SFPT",
-                                              "PREDMETZASTAVE",
-                                              "NACINOBRACUNASTO",
-                                              "SFSTO",
-                                              "VELJADO",
-                                              "IZBRIS",
-                                              "VRD",
-                                              "SFPRTEM",
-                                              "IDNETPAKET",
-                                              "STATUS",
-                                              "GLAVNICA",
-                                              "OBRESTI",
-                                              "IDPOGTRP",
-                                              "PREDDOSP",
-                                              "GLVTCJODK",
-                                              "TIPUPRAVICENJA",
-                                              "DANIZBRISA",
-                                              "PRTEMOPOMBA"};
+const std::vector<std::string_view> kEntryColumns = ThirdRightColumns(
+    "IDNETPT", {"IZBRIS", "VRD", "SFPRTEM", "IDNETPAKET", "STATUS"}, {"DANIZBRISA", "PRTEMOPOMBA"});
 constexpr std::string_view kListColumns[] = {
     "IDNETPT", "SFDJV", "IDPOG",          "IDPOGDPT",         "DAN",
     "DANKNZ",  "SFPT",  "PREDMETZASTAVE", "NACINOBRACUNASTO", "SFSTO",
@@ -108,7 +86,6 @@ void SetIfGiven(TMemTable& row, std::string_view name, const std::optional<T>& v
 }  // namespace
 
 bool TTHIRDRIGHT::LocateNetPt(int64_t id_net_pt, TFilter::TLock lock) {
-  if (!tblNETPT.Active()) tblNETPT.Open();
   return tblNETPT.FindByKey({TValue::Integer(id_net_pt)}, lock);
 }
 
@@ -117,60 +94,48 @@ const TMemTable& TTHIRDRIGHT::CurrentNetPt() const { return tblNETPT.DataSet(); 
 int64_t TTHIRDRIGHT::NewNetPtId() { return NextKey("NETPT", "IDNETPT"); }
 
 int64_t TTHIRDRIGHT::SaveNetPt(const TNetPtSave& entry, int64_t id_net_pt) {
-  if (LocateNetPt(id_net_pt)) {
-    tblNETPT.Edit();
-  } else {
-    if (id_net_pt == 0) id_net_pt = NewNetPtId();
-    tblNETPT.Insert();
-  }
-  try {
-    TMemTable& row = tblNETPT.DataSet();
-    row.FieldByName("IDNETPT").SetInteger(id_net_pt);
-    row.FieldByName("IDNETPAKET").SetInteger(entry.id_net_paket);
-    row.FieldByName("SFPT").SetInteger(entry.sfpt);
-    row.FieldByName("IDPOG").SetInteger(entry.contract);
-    row.FieldByName("IDPOGDPT").SetInteger(entry.depository_contract);
-    row.FieldByName("SFDJV").SetString(entry.activity_kind);
-    row.FieldByName("DAN").SetValue(TValue::Date(entry.date_from));
-    row.FieldByName("DANKNZ").SetValue(TValue::Date(Today()));
-    row.FieldByName("NACINOBRACUNASTO").SetString(entry.charging_method);
-    row.FieldByName("IZBRIS").SetString(entry.deletion);
-    row.FieldByName("STATUS").SetString(entry.status);
-    row.FieldByName("SFPRTEM").SetString(entry.legal_basis);
-    row.FieldByName("VELJADO").SetValue(entry.date_to ? TValue::Date(*entry.date_to) : TValue());
-    row.FieldByName("PRTEMOPOMBA").SetString(entry.legal_basis_note);
-    row.FieldByName("TIPUPRAVICENJA").SetString(entry.entitlement_type);
-    row.FieldByName("PREDDOSP").SetString(EarlyMaturity(entry.early_maturity));
-    SetIfGiven(row, "GLAVNICA", entry.principal);
-    SetIfGiven(row, "OBRESTI", entry.interest);
-    SetIfGiven(row, "VRD", entry.value);
-    SetIfGiven(row, "GLVTCJODK", entry.price);
-    row.FieldByName("IDPOGTRP").SetInteger(entry.member_contract);
-    SetIfGiven(row, "SFSTO", entry.service);
-    CheckTextWidths(row, kEntryTexts);
-    tblNETPT.Post();
-  } catch (...) {
-    tblNETPT.Cancel();
-    throw;
-  }
+  const bool stored = LocateNetPt(id_net_pt);
+  if (!stored && id_net_pt == 0) id_net_pt = NewNetPtId();
+  TPendingRow pending(tblNETPT, stored ? TPendingRow::TStart::kEdit : TPendingRow::TStart::kInsert);
+  TMemTable& row = pending.Row();
+  row.FieldByName("IDNETPT").SetInteger(id_net_pt);
+  row.FieldByName("IDNETPAKET").SetInteger(entry.id_net_paket);
+  row.FieldByName("SFPT").SetInteger(entry.sfpt);
+  row.FieldByName("IDPOG").SetInteger(entry.contract);
+  row.FieldByName("IDPOGDPT").SetInteger(entry.depository_contract);
+  row.FieldByName("SFDJV").SetString(entry.activity_kind);
+  row.FieldByName("DAN").SetValue(TValue::Date(entry.date_from));
+  row.FieldByName("DANKNZ").SetValue(TValue::Date(Today()));
+  row.FieldByName("NACINOBRACUNASTO").SetString(entry.charging_method);
+  row.FieldByName("IZBRIS").SetString(entry.deletion);
+  row.FieldByName("STATUS").SetString(entry.status);
+  row.FieldByName("SFPRTEM").SetString(entry.legal_basis);
+  row.FieldByName("VELJADO").SetValue(entry.date_to ? TValue::Date(*entry.date_to) : TValue());
+  row.FieldByName("PRTEMOPOMBA").SetString(entry.legal_basis_note);
+  row.FieldByName("TIPUPRAVICENJA").SetString(entry.entitlement_type);
+  row.FieldByName("PREDDOSP").SetString(EarlyMaturity(entry.early_maturity));
+  SetIfGiven(row, "GLAVNICA", entry.principal);
+  SetIfGiven(row, "OBRESTI", entry.interest);
+  SetIfGiven(row, "VRD", entry.value);
+  SetIfGiven(row, "GLVTCJODK", entry.price);
+  row.FieldByName("IDPOGTRP").SetInteger(entry.member_contract);
+  SetIfGiven(row, "SFSTO", entry.service);
+  CheckTextWidths(row, kEntryTexts);
+  pending.Post();
   return id_net_pt;
 }
 
 int64_t TTHIRDRIGHT::SetNetPtStatus(std::string_view request_packet) {
   if (request_packet.empty()) return 0;
   const TRequest request = TRequest::Parse(request_packet);
-  if (!request.Has("IDNETPT")) throw EZoras(Msg(msg::ecInternalError));
+  if (!request.Has("IDNETPT")) ThrowInternalError("status request without IDNETPT");
   const int64_t id_net_pt = request.IntegerOr("IDNETPT", 0);
-  if (!LocateNetPt(id_net_pt)) throw EZoras(Msg(msg::ecInternalError));
-  tblNETPT.Edit();
-  try {
-    CopyRequestFields(tblNETPT.DataSet(), request.Table(), {"Status"}, true);
-    CheckTextWidths(tblNETPT.DataSet(), {"STATUS"});
-    tblNETPT.Post();
-  } catch (...) {
-    tblNETPT.Cancel();
-    throw;
-  }
+  if (!LocateNetPt(id_net_pt))
+    ThrowInternalError("NETPT " + std::to_string(id_net_pt) + " not found");
+  TPendingRow pending(tblNETPT, TPendingRow::TStart::kEdit);
+  CopyRequestFields(tblNETPT.DataSet(), request.Table(), {"Status"}, true);
+  CheckTextWidths(tblNETPT.DataSet(), {"STATUS"});
+  pending.Post();
   return id_net_pt;
 }
 
@@ -200,8 +165,6 @@ void TTHIRDRIGHT::SetEntryLookups(const TMemTable& entry, TMemTable* packet) {
     set_name("MtsUprLkp", FieldText(qFirstChild.DataSet(), "MTS"));
   }
   qFirstChild.Close();
-
-  if (!tblPOG.Active()) tblPOG.Open();
   const auto contract = [&](std::string_view column) {
     const TFieldView key = entry.FieldByName(column);
     return !key.IsNull() && tblPOG.FindByKey({key.Value()});
@@ -313,16 +276,15 @@ TThirdRightSummary TTHIRDRIGHT::GetThirdRightSummary(int64_t id_net_paket) {
 }
 
 void TTHIRDRIGHT::ConfirmPaketNetPts(int64_t id_net_paket) {
-  if (!tblPaketNetPts.Active()) tblPaketNetPts.Open();
   if (!tblPaketNetPts.FindByKey({TValue::Integer(id_net_paket)})) return;
   for (tblPaketNetPts.First(); !tblPaketNetPts.Eof(); tblPaketNetPts.Next()) {
     const std::string status = FieldText(tblPaketNetPts.DataSet(), "STATUS");
     if (std::find(kConfirmable.begin(), kConfirmable.end(), status) == kConfirmable.end()) {
       continue;
     }
-    tblPaketNetPts.Edit();
-    tblPaketNetPts.FieldByName("STATUS").SetString(kConfirmed);
-    tblPaketNetPts.Post();
+    TPendingRow pending(tblPaketNetPts, TPendingRow::TStart::kEdit);
+    pending.Row().FieldByName("STATUS").SetString(kConfirmed);
+    pending.Post();
   }
 }
 

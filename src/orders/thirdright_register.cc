@@ -54,28 +54,8 @@ constexpr std::string_view kPtVpListSql =
     "ORDER BY V.IDPTVP";
 
 // The columns of the register packet, then its names with their widths.
-constexpr std::string_view kPtColumns[] = {"IDPT",
-                                           "SFDJV",
-                                           "IDPOG",
-                                           "IDPOGDPT",
-                                           "DAN",
-                                           "DANKNZ",
-                                           "SFPT",
-                                           "PREDMETZASTAVE",
-                                           "NACINOBRACUNASTO",
-                                           "SFSTO",
-                                           "VELJADO",
-                                           "IZBRIS",
-                                           "VRD",
-                                           "SFPRTEM",
-                                           "GLAVNICA",
-                                           "OBRESTI",
-                                           "IDPOGTRP",
-                                           "PREDDOSP",
-                                           "GLVTCJODK",
-                                           "TIPUPRAVICENJA",
-                                           "PRTEMOPOMBA",
-                                           "DANIZBRISA"};
+const std::vector<std::string_view> kPtColumns =
+    ThirdRightColumns("IDPT", {"IZBRIS", "VRD", "SFPRTEM"}, {"PRTEMOPOMBA", "DANIZBRISA"});
 struct TPtName {
   std::string_view field;
   std::string_view column;  // as the statement names it
@@ -131,21 +111,15 @@ TDateTime Today() { return Now().DatePart(); }
 int64_t TTHIRDRIGHT::AddNetPtVp(int64_t id_net_pt, int64_t sfvp, double quantity,
                                 int64_t id_net_paket, int64_t depository_contract) {
   const int64_t key = NextKey("NETPTVP", "IDNETPTVP");
-  if (!tblNETPTVP.Active()) tblNETPTVP.Open();
-  tblNETPTVP.Insert();
-  try {
-    TMemTable& row = tblNETPTVP.DataSet();
-    row.FieldByName("IDNETPT").SetInteger(id_net_pt);
-    row.FieldByName("IDNETPTVP").SetInteger(key);
-    row.FieldByName("IDNETPAKET").SetInteger(id_net_paket);
-    row.FieldByName("SFVP").SetInteger(sfvp);
-    row.FieldByName("IDPOGDPT").SetInteger(depository_contract);
-    row.FieldByName("LOT").SetFloat(quantity);
-    tblNETPTVP.Post();
-  } catch (...) {
-    tblNETPTVP.Cancel();
-    throw;
-  }
+  TPendingRow pending(tblNETPTVP, TPendingRow::TStart::kInsert);
+  TMemTable& row = pending.Row();
+  row.FieldByName("IDNETPT").SetInteger(id_net_pt);
+  row.FieldByName("IDNETPTVP").SetInteger(key);
+  row.FieldByName("IDNETPAKET").SetInteger(id_net_paket);
+  row.FieldByName("SFVP").SetInteger(sfvp);
+  row.FieldByName("IDPOGDPT").SetInteger(depository_contract);
+  row.FieldByName("LOT").SetFloat(quantity);
+  pending.Post();
   return key;
 }
 
@@ -178,28 +152,21 @@ bool TTHIRDRIGHT::ShareFits(int64_t id_net_pt, bool role_rows, double share) {
 int64_t TTHIRDRIGHT::AddNetPtUpr(int64_t id_net_pt, int64_t id_net_paket, bool role_rows,
                                  const TNetPtPerson& person) {
   TFilter& table = role_rows ? tblNETPTUPRDNS : tblNETPTUPR;
-  if (!table.Active()) table.Open();
-  table.Insert();
-  int64_t key = 0;
-  try {
-    TMemTable& row = table.DataSet();
-    row.FieldByName("IDNETPT").SetInteger(id_net_pt);
-    row.FieldByName("IDNETPAKET").SetInteger(id_net_paket);
-    row.FieldByName("RCN").SetString(person.account);
-    row.FieldByName("DELEZ").SetFloat(person.share);
-    row.FieldByName("NZV").SetString(person.name);
-    row.FieldByName("NSL").SetString(person.address);
-    row.FieldByName("MTS").SetString(person.place);
-    if (role_rows) row.FieldByName("SFUPRDNS").SetString(person.role);
-    CheckTextWidths(row, kPersonTexts);
-    // Both kinds of person draw from the one sequence of the persons with a role.
-    key = NextKey("NETPTUPRDNS", "IDNETPTUPRDNS");
-    row.FieldByName(role_rows ? "IDNETPTUPRDNS" : "IDNETPTUPR").SetInteger(key);
-    table.Post();
-  } catch (...) {
-    table.Cancel();
-    throw;
-  }
+  TPendingRow pending(table, TPendingRow::TStart::kInsert);
+  TMemTable& row = pending.Row();
+  row.FieldByName("IDNETPT").SetInteger(id_net_pt);
+  row.FieldByName("IDNETPAKET").SetInteger(id_net_paket);
+  row.FieldByName("RCN").SetString(person.account);
+  row.FieldByName("DELEZ").SetFloat(person.share);
+  row.FieldByName("NZV").SetString(person.name);
+  row.FieldByName("NSL").SetString(person.address);
+  row.FieldByName("MTS").SetString(person.place);
+  if (role_rows) row.FieldByName("SFUPRDNS").SetString(person.role);
+  CheckTextWidths(row, kPersonTexts);
+  // Both kinds of person draw from the one sequence of the persons with a role.
+  const int64_t key = NextKey("NETPTUPRDNS", "IDNETPTUPRDNS");
+  row.FieldByName(role_rows ? "IDNETPTUPRDNS" : "IDNETPTUPR").SetInteger(key);
+  pending.Post();
   return key;
 }
 
@@ -234,7 +201,7 @@ void TTHIRDRIGHT::DeleteNetPtChild(TNetPtChild kind, int64_t key) {
     case TNetPtChild::kRolePerson:
       return DeleteFound(tblNETPTUPRDNS, {TValue::Integer(key)});
   }
-  throw EZoras(Msg(msg::ecInternalError));
+  ThrowInternalError("unknown NETPT child kind " + std::to_string(static_cast<int>(kind)));
 }
 
 // ---- The register
@@ -242,35 +209,28 @@ void TTHIRDRIGHT::DeleteNetPtChild(TNetPtChild kind, int64_t key) {
 void TTHIRDRIGHT::CopyChildren(TFilter& children, TFilter& target, std::string_view key_column,
                                std::initializer_list<std::string_view> columns, int64_t id_net_pt,
                                int64_t id_pt) {
-  if (!children.Active()) children.Open();
   if (!children.FindByKey({TValue::Integer(id_net_pt)})) return;
-  if (!target.Active()) target.Open();
   for (children.First(); !children.Eof(); children.Next()) {
     const int64_t key = NextKey(target.TableName(), key_column);
-    target.Insert();
-    try {
-      TMemTable& row = target.DataSet();
-      row.FieldByName("IDPT").SetInteger(id_pt);
-      row.FieldByName(key_column).SetInteger(key);
-      for (std::string_view column : columns) {
-        row.FieldByName(column).SetValue(children.FieldByName(column).Value());
-      }
-      target.Post();
-    } catch (...) {
-      target.Cancel();
-      throw;
+    TPendingRow pending(target, TPendingRow::TStart::kInsert);
+    TMemTable& row = pending.Row();
+    row.FieldByName("IDPT").SetInteger(id_pt);
+    row.FieldByName(key_column).SetInteger(key);
+    for (std::string_view column : columns) {
+      row.FieldByName(column).SetValue(children.FieldByName(column).Value());
     }
+    pending.Post();
   }
 }
 
 TTHIRDRIGHT::TOpenedContract TTHIRDRIGHT::OpenedContract(const TValue& id_net_paket) {
-  if (id_net_paket.IsNull()) throw EZoras(Msg(msg::ecInternalError));
+  if (id_net_paket.IsNull()) ThrowInternalError("entry without IDNETPAKET");
   qList.SQL().SetText(kPaketContractSql);
   qList.ParamByName("IDNETPAKET").AsValue(id_net_paket);
   qList.Open();
   if (qList.IsEmpty()) {
     qList.Close();
-    throw EZoras(Msg(msg::ecInternalError));
+    ThrowInternalError("NETPAKET " + id_net_paket.AsString() + " not found");
   }
   qList.First();
   const TFieldView id_pog = qList.FieldByName("IdPog");
@@ -284,30 +244,24 @@ TTHIRDRIGHT::TOpenedContract TTHIRDRIGHT::OpenedContract(const TValue& id_net_pa
 void TTHIRDRIGHT::TransferNetPt(int64_t id_net_pt) {
   // The entry (and the right it deletes) stay locked until the caller's transaction ends,
   // so two acceptances of one entry cannot both see it untransferred.
-  if (!tblNETPT.Active()) tblNETPT.Open();
   if (!tblNETPT.FindByKey({TValue::Integer(id_net_pt)}, TFilter::TLock::kForUpdate)) {
-    throw EZoras(Msg(msg::ecInternalError));
+    ThrowInternalError("NETPT " + std::to_string(id_net_pt) + " not found");
   }
   const TMemTable& entry = tblNETPT.DataSet();
   const TFieldView right = entry.FieldByName("IDPT");
-  if (!tblPT.Active()) tblPT.Open();
 
   if (FieldText(entry, "IZBRIS") == kDeletion) {
     if (right.IsNull() || !tblPT.FindByKey({right.Value()}, TFilter::TLock::kForUpdate)) {
-      throw EZoras(Msg(msg::ecInternalError));
+      ThrowInternalError("PT '" + right.AsString() + "' deleted by NETPT " +
+                         std::to_string(id_net_pt) + " not found");
     }
     if (FieldText(tblPT.DataSet(), "IZBRIS") == kDeletion) {
       throw EZoras(Msg(msg::ecPtZeIzbrisana, {right.AsString()}));
     }
-    tblPT.Edit();
-    try {
-      tblPT.FieldByName("DANIZBRISA").SetValue(entry.FieldByName("DANIZBRISA").Value());
-      tblPT.FieldByName("IZBRIS").SetString(kDeletion);
-      tblPT.Post();
-    } catch (...) {
-      tblPT.Cancel();
-      throw;
-    }
+    TPendingRow pending(tblPT, TPendingRow::TStart::kEdit);
+    tblPT.FieldByName("DANIZBRISA").SetValue(entry.FieldByName("DANIZBRISA").Value());
+    tblPT.FieldByName("IZBRIS").SetString(kDeletion);
+    pending.Post();
     return;
   }
 
@@ -332,35 +286,26 @@ void TTHIRDRIGHT::TransferNetPt(int64_t id_net_pt) {
   };
 
   const int64_t id_pt = NextKey("PT", "IDPT");
-  tblPT.Insert();
-  try {
-    TMemTable& row = tblPT.DataSet();
-    row.FieldByName("IDPT").SetInteger(id_pt);
-    for (std::string_view column : kCarriedColumns) {
-      row.FieldByName(column).SetValue(entry.FieldByName(column).Value());
-    }
-    name_contract(row);
-    row.FieldByName("DANKNZ").SetValue(TValue::Date(Today()));
-    tblPT.Post();
-  } catch (...) {
-    tblPT.Cancel();
-    throw;
+  TPendingRow right_row(tblPT, TPendingRow::TStart::kInsert);
+  TMemTable& row = right_row.Row();
+  row.FieldByName("IDPT").SetInteger(id_pt);
+  for (std::string_view column : kCarriedColumns) {
+    row.FieldByName(column).SetValue(entry.FieldByName(column).Value());
   }
+  name_contract(row);
+  row.FieldByName("DANKNZ").SetValue(TValue::Date(Today()));
+  right_row.Post();
   CopyChildren(tblEntryVp, tblPTVP, "IDPTVP", {"SFVP", "IDPOGDPT", "LOT"}, id_net_pt, id_pt);
   CopyChildren(tblEntryUpr, tblPTUPR, "IDPTUPR", {"RCN", "DELEZ", "NZV", "NSL", "MTS"}, id_net_pt,
                id_pt);
   CopyChildren(tblEntryUprDns, tblPTUPRDNS, "IDPTUPRDNS",
                {"RCN", "DELEZ", "NZV", "NSL", "MTS", "SFUPRDNS"}, id_net_pt, id_pt);
-  if (!LocateNetPt(id_net_pt)) throw EZoras(Msg(msg::ecInternalError));
-  tblNETPT.Edit();
-  try {
-    tblNETPT.FieldByName("IDPT").SetInteger(id_pt);
-    name_contract(tblNETPT.DataSet());
-    tblNETPT.Post();
-  } catch (...) {
-    tblNETPT.Cancel();
-    throw;
-  }
+  if (!LocateNetPt(id_net_pt))
+    ThrowInternalError("NETPT " + std::to_string(id_net_pt) + " not found");
+  TPendingRow entry_row(tblNETPT, TPendingRow::TStart::kEdit);
+  entry_row.Row().FieldByName("IDPT").SetInteger(id_pt);
+  name_contract(entry_row.Row());
+  entry_row.Post();
 }
 
 std::string TTHIRDRIGHT::GetPt(int64_t id_pt) {
@@ -408,38 +353,32 @@ std::string TTHIRDRIGHT::GetPtUprList(int64_t id_pt, bool role_rows) {
 
 int64_t TTHIRDRIGHT::RequestPtDeletion(int64_t id_net_paket, int64_t id_pt,
                                        TDateTime deletion_date) {
-  if (!tblPT.Active()) tblPT.Open();
-  if (!tblPT.FindByKey({TValue::Integer(id_pt)})) throw EZoras(Msg(msg::ecInternalError));
+  if (!tblPT.FindByKey({TValue::Integer(id_pt)}))
+    ThrowInternalError("PT " + std::to_string(id_pt) + " not found");
   const TMemTable& right = tblPT.DataSet();
   const int64_t id_net_pt = NewNetPtId();
-  if (!tblNETPT.Active()) tblNETPT.Open();
-  tblNETPT.Insert();
-  try {
-    TMemTable& row = tblNETPT.DataSet();
-    row.FieldByName("IDNETPT").SetInteger(id_net_pt);
-    row.FieldByName("IDNETPAKET").SetInteger(id_net_paket);
-    row.FieldByName("IDPT").SetInteger(id_pt);
-    row.FieldByName("DANIZBRISA").SetValue(TValue::Date(deletion_date));
-    row.FieldByName("DAN").SetValue(TValue::Date(Today()));
-    row.FieldByName("DANKNZ").SetValue(right.FieldByName("DANKNZ").Value());
-    for (std::string_view column : kRequestTexts) {
-      row.FieldByName(column).SetValue(right.FieldByName(column).Value());
-    }
-    for (std::string_view column : kRequestNumbers) {
-      const TFieldView value = right.FieldByName(column);
-      if (value.IsNull()) {
-        row.FieldByName(column).SetInteger(0);
-      } else {
-        row.FieldByName(column).SetValue(value.Value());
-      }
-    }
-    row.FieldByName("IZBRIS").SetString(kDeletion);
-    row.FieldByName("STATUS").SetString(kEntered);
-    tblNETPT.Post();
-  } catch (...) {
-    tblNETPT.Cancel();
-    throw;
+  TPendingRow pending(tblNETPT, TPendingRow::TStart::kInsert);
+  TMemTable& row = pending.Row();
+  row.FieldByName("IDNETPT").SetInteger(id_net_pt);
+  row.FieldByName("IDNETPAKET").SetInteger(id_net_paket);
+  row.FieldByName("IDPT").SetInteger(id_pt);
+  row.FieldByName("DANIZBRISA").SetValue(TValue::Date(deletion_date));
+  row.FieldByName("DAN").SetValue(TValue::Date(Today()));
+  row.FieldByName("DANKNZ").SetValue(right.FieldByName("DANKNZ").Value());
+  for (std::string_view column : kRequestTexts) {
+    row.FieldByName(column).SetValue(right.FieldByName(column).Value());
   }
+  for (std::string_view column : kRequestNumbers) {
+    const TFieldView value = right.FieldByName(column);
+    if (value.IsNull()) {
+      row.FieldByName(column).SetInteger(0);
+    } else {
+      row.FieldByName(column).SetValue(value.Value());
+    }
+  }
+  row.FieldByName("IZBRIS").SetString(kDeletion);
+  row.FieldByName("STATUS").SetString(kEntered);
+  pending.Post();
   return id_net_pt;
 }
 

@@ -1,8 +1,8 @@
 #include "packet/mem_table.h"
 
+#include "base/ascii.h"
 #include "base/errors.h"
 #include "base/messages.h"
-#include "base/ascii.h"
 
 namespace zoras {
 namespace {
@@ -162,7 +162,10 @@ void TMemTable::Append() {
 
 void TMemTable::AppendRow(std::vector<TValue> values) {
   if (!active_) throw EZoras(Msg(msg::ecDataSetClosed));
-  if (values.size() != fields_.size()) throw EZoras(Msg(msg::ecInternalError));
+  if (values.size() != fields_.size()) {
+    ThrowInternalError("row of " + std::to_string(values.size()) + " values for " +
+                       std::to_string(fields_.size()) + " fields");
+  }
   for (size_t i = 0; i < values.size(); ++i) {
     TValue& v = values[i];
     if (!v.IsNull() && v.kind() != StorageKind(fields_[i].type)) v = ConvertToField(fields_[i], v);
@@ -199,7 +202,9 @@ const TValue& TMemTable::Value(size_t field) const {
 
 void TMemTable::SetValue(size_t field, const TValue& v) {
   CheckCurrentRow();
-  if (field >= fields_.size()) throw EZoras(Msg(msg::ecInternalError));
+  if (field >= fields_.size()) {
+    ThrowInternalError("field " + std::to_string(field) + " of " + std::to_string(fields_.size()));
+  }
   rows_[cursor_][field] = ConvertToField(fields_[field], v);
 }
 

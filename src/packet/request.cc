@@ -55,7 +55,7 @@ void CopyOne(TMemTable& target, size_t to, const TMemTable& request, int from, b
 
 TMemTable LoadRequestPacket(std::string_view text) {
   TMemTable request = LoadPacket(text);
-  if (!request.Active()) throw EZoras(Msg(msg::ecInternalError));
+  if (!request.Active()) ThrowInternalError("request packet holds no table");
   return request;
 }
 

@@ -338,10 +338,7 @@ void TSFVPBODM::CalcDerivedFields(TSqlDataSet& row) {
   row.FieldByName("SfTrgKtcLkp").SetValue(listing.FieldByName("Nzv").Value());
 }
 
-bool TSFVPBODM::LocateSfvp(int64_t sfvp) {
-  if (!tblSFVP.Active()) tblSFVP.Open();
-  return tblSFVP.FindByKey({TValue::Integer(sfvp)});
-}
+bool TSFVPBODM::LocateSfvp(int64_t sfvp) { return tblSFVP.FindByKey({TValue::Integer(sfvp)}); }
 
 std::string TSFVPBODM::GetSfvp(int64_t sfvp) {
   TFQuery query(this, "qSFVP");

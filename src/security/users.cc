@@ -74,12 +74,10 @@ std::string UserPersonName(TDM& connection, std::string_view user) {
 TUSRBODM::TUSRBODM() = default;
 
 bool TUSRBODM::FindUser(std::string_view user) {
-  if (!tblUSR.Active()) tblUSR.Open();
   return tblUSR.FindByKey({TValue::Text(std::string(user))});
 }
 
 bool TUSRBODM::LockUser(std::string_view user) {
-  if (!tblUSR.Active()) tblUSR.Open();
   return tblUSR.FindByKey({TValue::Text(std::string(user))}, TFilter::TLock::kForUpdate);
 }
 
@@ -93,13 +91,12 @@ void TUSRBODM::RecordUser(std::string_view kind) {
 void TUSRBODM::CountFailedAttempt() {
   TSavepoint step(RequireConnection().dbZor(), "zoras_usr_count");
   try {
-    tblUSR.Edit();
-    tblUSR.FieldByName("GslNap").SetInteger(tblUSR.FieldByName("GslNap").AsInteger() + 1);
-    tblUSR.Post();
+    TPendingRow pending(tblUSR, TPendingRow::TStart::kEdit);
+    pending.Row().FieldByName("GslNap").SetInteger(tblUSR.FieldByName("GslNap").AsInteger() + 1);
+    pending.Post();
     step.Keep();
   } catch (const std::exception&) {
     // The refusal that follows is what the caller needs to see.
-    tblUSR.Cancel();
   }
 }
 
@@ -209,9 +206,11 @@ void TUSRBODM::CheckLogin(std::string_view user, std::string_view password) {
     }
   }
   // 9. A valid login.
-  tblUSR.Edit();
-  tblUSR.FieldByName("GslNap").SetInteger(0);
-  tblUSR.Post();
+  {
+    TPendingRow pending(tblUSR, TPendingRow::TStart::kEdit);
+    pending.Row().FieldByName("GslNap").SetInteger(0);
+    pending.Post();
+  }
   // 10.
   if (!demand.empty()) {
     const TCallContext& context = connection.CallContext();
@@ -237,10 +236,12 @@ void TUSRBODM::ChangePassword(std::string_view new_password, std::string_view co
   std::string stored;
   if (!EncodePassword(new_password, &stored))
     throw EPasswordExpiredException(Msg(msg::ecPasswordCharacter), "", "");
-  tblUSR.Edit();
-  tblUSR.FieldByName("Gsl").SetString(stored);
-  tblUSR.FieldByName("DanSprGsl").SetValue(TValue::Date(Now()));
-  tblUSR.Post();
+  {
+    TPendingRow pending(tblUSR, TPendingRow::TStart::kEdit);
+    pending.Row().FieldByName("Gsl").SetString(stored);
+    pending.Row().FieldByName("DanSprGsl").SetValue(TValue::Date(Now()));
+    pending.Post();
+  }
   CheckLogin(user, new_password);
 }
 

@@ -112,8 +112,8 @@ TRequest LoadRequest(std::string_view text) {
     return TRequest::Parse(text);
   } catch (const EInternalError&) {
     throw;
-  } catch (const EZoras&) {
-    throw EZoras(Msg(msg::ecInternalError));
+  } catch (const EZoras& e) {
+    ThrowInternalError(std::string("request packet does not load: ") + e.what());
   }
 }
 

@@ -60,7 +60,6 @@ std::string OpenPacket(TFQuery& query) {
 TSIFBODM::TSIFBODM() = default;
 
 bool TSIFBODM::FindCode(std::string_view list, std::string_view code) {
-  if (!tblSIF.Active()) tblSIF.Open();
   return tblSIF.FindByKey({TValue::Text(std::string(list)), TValue::Text(std::string(code))});
 }
 
@@ -96,10 +95,7 @@ std::string TSIFBODM::CodeListPacket(std::string_view list, std::string_view cod
 
 TBNTBODM::TBNTBODM() = default;
 
-bool TBNTBODM::FindBank(int64_t bank) {
-  if (!tblBNT.Active()) tblBNT.Open();
-  return tblBNT.FindByKey({TValue::Integer(bank)});
-}
+bool TBNTBODM::FindBank(int64_t bank) { return tblBNT.FindByKey({TValue::Integer(bank)}); }
 
 TFieldView TBNTBODM::BankField(std::string_view column) const { return tblBNT.FieldByName(column); }
 
@@ -113,10 +109,7 @@ std::string TBNTBODM::BankListPacket(bool active_only) {
 
 TBRKBODM::TBRKBODM() = default;
 
-bool TBRKBODM::FindBroker(int64_t broker) {
-  if (!tblBRK.Active()) tblBRK.Open();
-  return tblBRK.FindByKey({TValue::Integer(broker)});
-}
+bool TBRKBODM::FindBroker(int64_t broker) { return tblBRK.FindByKey({TValue::Integer(broker)}); }
 
 TFieldView TBRKBODM::BrokerField(std::string_view column) const {
   return tblBRK.FieldByName(column);
@@ -139,7 +132,6 @@ std::string TBRKBODM::BrokerPacket(int64_t broker) {
 TVLTBODM::TVLTBODM() = default;
 
 bool TVLTBODM::FindCurrency(std::string_view code) {
-  if (!tblVLT.Active()) tblVLT.Open();
   return tblVLT.FindByKey({TValue::Text(std::string(code))});
 }
 

@@ -27,7 +27,6 @@ TEUROOBDBODM::TEUROOBDBODM() = default;
 
 void TEUROOBDBODM::LoadEuroChangeover() {
   TEuroSitKonv changeover;
-  if (!tblEUROOBD.Active()) tblEUROOBD.Open();
   if (tblEUROOBD.FindByKey({TValue::Text("ES")})) {
     changeover.DanOd = tblEUROOBD.FieldByName("DANOD").AsDateTime();
     changeover.SfVltFrom = tblEUROOBD.FieldByName("SFVLTFROM").AsString();

@@ -19,7 +19,6 @@ const TPoslDjvLU& PoslDjvLU() { return StartupSettings(); }
 TINISETBODM::TINISETBODM() = default;
 
 bool TINISETBODM::FindSetting(std::string_view key) {
-  if (!tblINISET.Active()) tblINISET.Open();
   // Each lookup reads its row again, so a change made meanwhile is seen at once.
   return tblINISET.FindByKey({TValue::Text(std::string(key))});
 }
@@ -47,10 +46,7 @@ std::string TINISETBODM::SettingsPacket() { return ProvidePacket(tblINISET); }
 
 TINIBODM::TINIBODM() = default;
 
-bool TINIBODM::FindIni(int id) {
-  if (!tblINI.Active()) tblINI.Open();
-  return tblINI.FindByKey({TValue::Integer(id)});
-}
+bool TINIBODM::FindIni(int id) { return tblINI.FindByKey({TValue::Integer(id)}); }
 
 TFieldView TINIBODM::IniField(std::string_view column) const { return tblINI.FieldByName(column); }
 

@@ -13,7 +13,6 @@ constexpr std::string_view kNotices = "SELECT SIF, NAZIV FROM OBVESTILA ORDER BY
 TOBVESTILABODM::TOBVESTILABODM() = default;
 
 std::string TOBVESTILABODM::GetObvestiloText(std::string_view sif) {
-  if (!tblOBVESTILA.Active()) tblOBVESTILA.Open();
   if (!tblOBVESTILA.FindByKey({TValue::Text(std::string(sif))})) return {};
   return tblOBVESTILA.FieldByName("NAZIV").AsString();
 }

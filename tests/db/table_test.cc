@@ -99,10 +99,7 @@ TEST_P(TableTest, FindByKeyRestrictsTheLeadingKeyColumns) {
 
 TEST_P(TableTest, KeyRangesAndTheirFailures) {
   auto t = Table("SES", "SID;NR");
-  EXPECT_EQ(ErrorText([&] { t->FindByKey({T("A1")}); }),
-            "Cannot perform this operation on a closed dataset");
-  t->Open();
-  t->SetKeyRange({T("A1")}, {T("A2")});
+  t->SetKeyRange({T("A1")}, {T("A2")});  // a closed table opens itself
   EXPECT_EQ(Users(*t), (Rows{"ANA", "BOR", "CENE"}));
   // Each column is bounded on its own: NR >= 2 holds for every SID in the range.
   t->SetKeyRange({T("A1"), I(2)}, {T("A2")});
@@ -243,6 +240,52 @@ TEST_P(TableTest, EditThroughANonUniqueIndexChangesOneRow) {
   t->Last();
   t->Delete();
   EXPECT_EQ(Committed("SID = 'A1'"), Rows{"A1/1/SAMO"});
+}
+
+// A lookup or move posts a pending row first, so a row that a failed step left half
+// filled used to be written by whatever the module did next.
+TEST_P(TableTest, RegressionPendingRowOfAFailedStepIsNotPostedByTheNextLookup) {
+  const Rows before = Committed();
+  struct Case {
+    const char* label;
+    TPendingRow::TStart start;
+    const char* sid;  // the key the step gives the row; "A2"/1 already exists
+    int64_t nr;
+    bool step_fails;  // else the step completes and Post fails on the taken key
+  };
+  const Case cases[] = {
+      {"edit, step fails", TPendingRow::TStart::kEdit, "A1", 7, true},
+      {"insert, step fails", TPendingRow::TStart::kInsert, "B9", 1, true},
+      {"insert, post fails", TPendingRow::TStart::kInsert, "A2", 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto t = Table("SES", "SID;NR");
+    ASSERT_TRUE(t->FindByKey({T("A1"), I(1)})) << "a closed table opens itself";
+    EXPECT_NE(ErrorText([&] {
+                TPendingRow row(*t, c.start);
+                row.Row().FieldByName("SID").SetString(c.sid);
+                row.Row().FieldByName("NR").SetInteger(c.nr);
+                row.Row().FieldByName("Usr").SetString("POL");
+                if (c.step_fails) throw EZoras("step failed");
+                row.Post();
+              }),
+              "(no error)");
+    EXPECT_EQ(t->State(), TFilter::TState::kBrowse);
+    EXPECT_TRUE(t->FindByKey({T("A2")}));
+    EXPECT_EQ(Committed(), before);
+  }
+
+  auto t = Table("SES", "SID;NR");
+  {
+    TPendingRow row(*t, TPendingRow::TStart::kInsert);
+    row.Row().FieldByName("SID").SetString("B1");
+    row.Row().FieldByName("NR").SetInteger(1);
+    row.Row().FieldByName("Usr").SetString("NOVA");
+    row.Post();
+  }
+  EXPECT_EQ(t->FieldByName("Usr").AsString(), "NOVA") << "a posted row stays";
+  EXPECT_EQ(Committed("SID = 'B1'"), Rows{"B1/1/NOVA"});
 }
 
 // What a row trail is told: the kind, the table and the row's values at that moment.

@@ -40,8 +40,6 @@ constexpr std::string_view kFundOrderKinds[] = {"S", "s", "I", "X"};
 // The fields of the accounts list, all text.
 const std::vector<std::string> kAccountFields = {"Id", "SfRcn", "SfRcvLKP", "Rcn", "SfOsbBnkLKP"};
 
-[[noreturn]] void ThrowInternalError() { throw EZoras(Msg(msg::ecInternalError)); }
-
 // A page number or count as the caller sent it: 0 for a text that is no integer of int's
 // range.
 int PageNumber(std::string_view text) {
@@ -54,13 +52,14 @@ int PageNumber(std::string_view text) {
 // holds none.
 TRequest RequireRequestRow(std::string_view packet) {
   TRequest request = LoadRequest(packet);
-  if (request.Table().IsEmpty()) ThrowInternalError();
+  if (request.Table().IsEmpty()) ThrowInternalError("request packet without a row");
   return request;
 }
 
 // The package `id`, found on `packages`; "INTERNAL ERROR !" when there is none.
 const TMemTable& RequirePackage(TNETPaketBODM& packages, int64_t id) {
-  if (!packages.FindPackage(id)) ThrowInternalError();
+  if (!packages.FindPackage(id))
+    ThrowInternalError("NETPAKET " + std::to_string(id) + " not found");
   return packages.CurrentPackage();
 }
 

@@ -49,11 +49,13 @@ int64_t PackageOf(const TNETNRCBODM& orders) {
 // Throws EZoras "INTERNAL ERROR !" when the package or its client does not exist.
 std::string ValueOrderRateList(TDM& connection, int64_t id_net_paket) {
   auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(connection);
-  if (!packages->FindPackage(id_net_paket)) throw EZoras(Msg(msg::ecInternalError));
+  if (!packages->FindPackage(id_net_paket))
+    ThrowInternalError("NETPAKET " + std::to_string(id_net_paket) + " not found");
   const TFieldView client = packages->CurrentPackage().FieldByName("SfOsb");
   auto persons = TBODM::CreateOnConnection<TOSBBODM>(connection);
   if (client.IsNull() || !persons->LocateOsb(client.AsInteger())) {
-    throw EZoras(Msg(msg::ecInternalError));
+    ThrowInternalError("OSB " + client.AsString() + " of NETPAKET " + std::to_string(id_net_paket) +
+                       " not found");
   }
   const bool natural = FieldText(persons->CurrentOsb(), "SfSos") == "F";
   auto ini = TBODM::CreateOnConnection<TINIBODM>(connection);
@@ -77,7 +79,7 @@ void SaveTransactionWork(TOperationScope& scope) {
   if (id <= 0) return;
 
   auto orders = TBODM::CreateOnConnection<TNETNRCBODM>(scope.Connection());
-  if (!orders->FindOrder(id)) throw EZoras(Msg(msg::ecInternalError));
+  if (!orders->FindOrder(id)) ThrowInternalError("NETNRC " + std::to_string(id) + " not found");
   const TMemTable& stored = orders->CurrentOrder();
   // Saving a whole package again leaves the orders saved before as they are; an account
   // opening, a cancellation or change entry and a revised order are saved every time.
@@ -127,7 +129,7 @@ void StornoTransactionWork(TOperationScope& scope) {
   const int64_t id = request.IntegerOr("IDNETNRC", 0);
 
   auto orders = TBODM::CreateOnConnection<TNETNRCBODM>(scope.Connection());
-  if (!orders->FindOrder(id)) throw EZoras(Msg(msg::ecInternalError));
+  if (!orders->FindOrder(id)) ThrowInternalError("NETNRC " + std::to_string(id) + " not found");
   const int64_t old_paket = PackageOf(*orders);
   // Without this check one order could be revised twice into two live orders.
   if (!orders->IsStornable(id)) throw EZoras(Msg(msg::ecWarningNiStornirljivo));
@@ -136,7 +138,8 @@ void StornoTransactionWork(TOperationScope& scope) {
   const int64_t new_paket = packages->CopyPackage(old_paket);
   orders->ReviseOrder(id, new_paket, packages.get(), kind);
   packages->UpdatePackageSummary(new_paket, false);
-  if (!packages->FindPackage(old_paket)) throw EZoras(Msg(msg::ecInternalError));
+  if (!packages->FindPackage(old_paket))
+    ThrowInternalError("NETPAKET " + std::to_string(old_paket) + " not found");
   const std::string client = FieldText(packages->CurrentPackage(), "SfOsb");
 
   TNameValueList row;
@@ -156,7 +159,7 @@ void GetTransactionRealizationWork(TOperationScope& scope) {
 
   auto orders = TBODM::CreateOnConnection<TNETNRCBODM>(scope.Connection());
   const std::string order = orders->GetOrder(id);
-  if (order.empty()) throw EZoras(Msg(msg::ecInternalError));
+  if (order.empty()) ThrowInternalError("NETNRC " + std::to_string(id) + " not found");
   TMultiPacketWriter response;
   response.Add("NETNRC", order);
   orders->FindOrder(id);
@@ -177,14 +180,15 @@ void ChangeOrderStatusWork(TOperationScope& scope) {
   const bool save_address = status == "SAVEADDRESS";
   if (!send && !save_address && status != "SAVE" && status != "SAVE_PRIIZJ" &&
       status != "SAVE_PRINT_ORDER") {
-    throw EZoras(Msg(msg::ecInternalError));
+    ThrowInternalError("unknown order status command '" + status + "'");
   }
   const TRequest request = LoadRequest(call.Str(kRequest));
   const int64_t paket = request.IntegerOr("IdNetPaket", 0);
   const std::string address = save_address ? request.Text("TxtNsl") : std::string();
 
   auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(scope.Connection());
-  if (!packages->FindPackage(paket)) throw EZoras(Msg(msg::ecInternalError));
+  if (!packages->FindPackage(paket))
+    ThrowInternalError("NETPAKET " + std::to_string(paket) + " not found");
   const std::string stored_status = FieldText(packages->CurrentPackage(), "Status");
   std::vector<std::pair<std::string, std::string>> added;
   if (send) {

@@ -68,8 +68,6 @@ bool OneOf(std::string_view kind, std::string_view kinds) {
   return kind.size() == 1 && kinds.find(kind[0]) != std::string_view::npos;
 }
 
-[[noreturn]] void ThrowInternalError() { throw EZoras(Msg(msg::ecInternalError)); }
-
 // `value` in the pattern "#,##0" followed by `decimals` fixed decimals, in the server's
 // separators: 1234.5 with 2 decimals is "1.234,50".
 std::string FormatGrouped(double value, int decimals) {
@@ -209,7 +207,8 @@ class TOrderScreen {
 };
 
 TPackage TOrderScreen::RequirePackage(int64_t id) {
-  if (!Packages().FindPackage(id)) ThrowInternalError();
+  if (!Packages().FindPackage(id))
+    ThrowInternalError("NETPAKET " + std::to_string(id) + " not found");
   const TMemTable& row = Packages().CurrentPackage();
   auto text = [&row](std::string_view name) { return row.FieldByName(name).AsString(); };
   auto key = [&row](std::string_view name) {
@@ -256,7 +255,8 @@ void TOrderScreen::ReadLastni() {
 
 void TOrderScreen::OpenExistingOrder() {
   TNETNRCBODM& orders = Orders();
-  if (!orders.FindOrder(id_net_nrc_)) ThrowInternalError();
+  if (!orders.FindOrder(id_net_nrc_))
+    ThrowInternalError("NETNRC " + std::to_string(id_net_nrc_) + " not found");
   int64_t order_sf_vp2 = 0;
   {
     // The order's row is closed by the next look-up: read what the screen needs now.
@@ -307,8 +307,10 @@ void TOrderScreen::OpenExistingOrder() {
 void TOrderScreen::OpenNewOrder() {
   if (kind_.empty()) throw EZoras(Msg(msg::ecWarningIzbiraTransakcije));
   // The group code B stands for the transfers; any other text is no order kind.
-  if (kind_ != "B" && TNETNRCBODM::KindName(kind_).empty()) ThrowInternalError();
-  if (!regional::TryParseInt(request_.id_net_paket, &id_net_paket_)) ThrowInternalError();
+  if (kind_ != "B" && TNETNRCBODM::KindName(kind_).empty())
+    ThrowInternalError("unknown order kind '" + kind_ + "'");
+  if (!regional::TryParseInt(request_.id_net_paket, &id_net_paket_))
+    ThrowInternalError("IdNetPaket '" + request_.id_net_paket + "' is no key");
   // Pledges are entered as their entry, transfers as the transfer to the trading
   // account; the screen keeps the kind the clerk chose.
   std::string row_kind = kind_;

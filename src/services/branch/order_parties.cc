@@ -45,9 +45,6 @@ constexpr std::string_view kThirdRightServices = "S";
 // The role of a person with a role that is the package's own client.
 constexpr std::string_view kClientRole = "I";
 
-// The refusal of a request the forms never send.
-[[noreturn]] void Internal() { throw EZoras(Msg(msg::ecInternalError)); }
-
 // A key the forms send, "0" when empty.
 std::string KeyText(const TRequest& request, std::string_view name) {
   std::string text = request.Text(name);
@@ -100,7 +97,8 @@ void GetOrderPooWork(TOperationScope& scope) {
   const std::string sf_spo = request.Text("SfSpo");
 
   auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(connection);
-  if (!packages->FindPackage(KeyOrZero(id_net_paket))) Internal();
+  if (!packages->FindPackage(KeyOrZero(id_net_paket)))
+    ThrowInternalError("NETPAKET " + std::string(id_net_paket) + " not found");
   const std::string_view mode =
       PackageMode(packages->CurrentPackage(), connection.CallContext().Usr);
 
@@ -110,7 +108,8 @@ void GetOrderPooWork(TOperationScope& scope) {
   if (!krt_bnk.empty()) {
     auto bank_register = OpenBankRegister(connection);
     const int64_t imported = bank_register->ImportClient(krt_bnk);
-    if (!persons->LocateOsb(imported)) Internal();
+    if (!persons->LocateOsb(imported))
+      ThrowInternalError("OSB " + std::to_string(imported) + " not found");
     response.Add("RESPONSE", OneFieldPacket("OsbDataErr", ""));
     poo->AddNetPoo(id_net_paket, std::to_string(imported), sf_spo);
   }
@@ -144,7 +143,8 @@ void GetOrderRcnWork(TOperationScope& scope) {
   const std::string id_net_rcn = request.OptionalText("IdNetRcn").value_or("");
 
   auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(connection);
-  if (!packages->FindPackage(KeyOrZero(id_net_paket))) Internal();
+  if (!packages->FindPackage(KeyOrZero(id_net_paket)))
+    ThrowInternalError("NETPAKET " + std::string(id_net_paket) + " not found");
   const std::string_view mode =
       PackageMode(packages->CurrentPackage(), connection.CallContext().Usr);
 
@@ -205,7 +205,8 @@ void GetOrderAddressWork(TOperationScope& scope) {
   }
 
   auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(connection);
-  if (!packages->FindPackage(id_net_paket)) Internal();
+  if (!packages->FindPackage(id_net_paket))
+    ThrowInternalError("NETPAKET " + std::to_string(id_net_paket) + " not found");
   const std::string_view mode =
       PackageMode(packages->CurrentPackage(), connection.CallContext().Usr);
   response.Add("NETPAKET", packages->GetPackage(id_net_paket));
@@ -443,7 +444,7 @@ void TThirdRightForm::Open() {
 
 int64_t TThirdRightForm::RequiredKey(std::string_view name) const {
   const std::string text = request_.Text(name);
-  if (text.empty()) Internal();
+  if (text.empty()) ThrowInternalError("third-right form without " + std::string(name));
   return KeyOrZero(text);
 }
 

@@ -76,8 +76,6 @@ const std::vector<std::string> kIniSetFields = {"SGSINISET", "PODDEPO3INISET"};
 
 std::string Flag(bool on) { return on ? "TRUE" : "FALSE"; }
 
-[[noreturn]] void ThrowInternalError() { throw EZoras(Msg(msg::ecInternalError)); }
-
 // The text of field `name` of a request; "" when the request lacks it.
 std::string Field(const TRequest& request, std::string_view name) {
   return request.OptionalText(name).value_or(std::string());
@@ -197,7 +195,8 @@ void TOrderAccount::OpenPackage() {
   int64_t id = 0;
   const bool existing = regional::TryParseInt(s_.id_net_paket, &id);
   if (existing) {
-    if (!packages.FindPackage(id)) ThrowInternalError();
+    if (!packages.FindPackage(id))
+      ThrowInternalError("NETPAKET " + std::to_string(id) + " not found");
     if (change_poo_) {
       const TFieldView stored = packages.CurrentPackage().FieldByName("SfOsbPoo");
       const std::string stored_text = stored.IsNull() ? std::string() : stored.AsString();
@@ -277,7 +276,7 @@ void TOrderAccount::Client() {
       // The register's refusal (no such entry, a value that does not fit): no person.
       imported = 0;
     }
-    if (imported == 0) ThrowInternalError();
+    if (imported == 0) ThrowInternalError("register entry not imported as a person");
     const std::string person = std::to_string(imported);
     if (!s_.sf_osb.empty() && s_.sf_osb != person) {
       // Another client: nothing chosen for the previous one applies to this one.
@@ -477,9 +476,11 @@ void TOrderTransactions::MatchAccountOpening(TNETPaketBODM& packages, TNETNRCBOD
 
 std::string TOrderTransactions::Build(std::string_view request_packet, std::string* response) {
   const TRequest request = LoadRequest(request_packet);
-  if (!regional::TryParseInt(Field(request, "IdNetPaket"), &id_)) ThrowInternalError();
+  if (!regional::TryParseInt(Field(request, "IdNetPaket"), &id_))
+    ThrowInternalError("IdNetPaket '" + Field(request, "IdNetPaket") + "' is no key");
   auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(connection_);
-  if (!packages->FindPackage(id_)) ThrowInternalError();
+  if (!packages->FindPackage(id_))
+    ThrowInternalError("NETPAKET " + std::to_string(id_) + " not found");
   std::string sf_osb = Field(request, "SfOsb");
   id_pog_ = Field(request, "IdPog");
   std::string sf_rcn = Field(request, "SfRcn");
@@ -567,9 +568,11 @@ void GetOrderTransactionsWork(TOperationScope& scope) {
 void GetRevisionWork(TOperationScope& scope) {
   TInvocation& call = scope.Call();
   int64_t id = 0;
-  if (!regional::TryParseInt(call.Str("AIdNetPaket"), &id)) ThrowInternalError();
+  if (!regional::TryParseInt(call.Str("AIdNetPaket"), &id))
+    ThrowInternalError("AIdNetPaket '" + call.Str("AIdNetPaket") + "' is no key");
   auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(scope.Connection());
-  if (!packages->FindPackage(id)) ThrowInternalError();
+  if (!packages->FindPackage(id))
+    ThrowInternalError("NETPAKET " + std::to_string(id) + " not found");
   std::string mode;
   {
     const TMemTable& row = packages->CurrentPackage();

@@ -30,11 +30,10 @@ constexpr std::string_view kResponse = "AXMLMPDPRESPONSE";
 // The authorisation a person added at headquarters gets: full.
 constexpr std::string_view kFullAuthorisation = "P";
 
-[[noreturn]] void Internal() { throw EZoras(Msg(msg::ecInternalError)); }
-
 // The package `id`, found on `packages`; "INTERNAL ERROR !" when there is none.
 const TMemTable& RequirePackage(TNETPaketBODM& packages, int64_t id) {
-  if (!packages.FindPackage(id)) Internal();
+  if (!packages.FindPackage(id))
+    ThrowInternalError("NETPAKET " + std::to_string(id) + " not found");
   return packages.CurrentPackage();
 }
 
@@ -131,7 +130,7 @@ void HqSaveOsbSifWork(TOperationScope& scope) {
   // Without a client the codes are the package's client's.
   TMemTable row = request.Table();
   row.First();
-  if (row.IsEmpty()) Internal();
+  if (row.IsEmpty()) ThrowInternalError("parties request packet without a row");
   row.FieldByName("SfOsb").SetString(FieldText(package, "SfOsb"));
   persons->SaveOsbFromPacket(DataSetToPacket(row, -1));
 }
@@ -145,14 +144,15 @@ void HqGetThirdRightWork(TOperationScope& scope) {
   const std::string entry_text = GetPacketParam(request.Table(), "IdNetPT");
   const std::string command = GetPacketParam(request.Table(), "SF");
   // An empty key names no entry.
-  if (entry_text.empty()) Internal();
+  if (entry_text.empty()) ThrowInternalError("third-right request without IdNetPT");
   const int64_t entry = request.Integer("IdNetPT").value_or(0);
 
   auto rights = TBODM::CreateOnConnection<TTHIRDRIGHT>(connection);
-  if (!rights->LocateNetPt(entry)) Internal();
+  if (!rights->LocateNetPt(entry))
+    ThrowInternalError("NETPT " + std::to_string(entry) + " not found");
   const std::string paket = FieldText(rights->CurrentNetPt(), "IDNETPAKET");
   auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(connection);
-  if (paket.empty()) Internal();
+  if (paket.empty()) ThrowInternalError("NETPT " + std::to_string(entry) + " has no IDNETPAKET");
   RequirePackage(*packages, KeyOrZero(paket));
 
   TMultiPacketWriter response;

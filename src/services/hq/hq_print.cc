@@ -50,7 +50,7 @@ std::string HqPrintPackets(TDM& connection, TDocument document, const TRequest& 
   } else {
     const int64_t id = request.Integer("IDNETNRC").value_or(0);
     // A missing order names no package: the document cannot be printed.
-    if (!orders->FindOrder(id)) throw EZoras(Msg(msg::ecInternalError));
+    if (!orders->FindOrder(id)) ThrowInternalError("NETNRC " + std::to_string(id) + " not found");
     const TMemTable& order = orders->CurrentOrder();
     paket = FieldKey(order, "IdNetPaket");
     sf_rcn = FieldKey(order, "SfRcn");
@@ -60,7 +60,8 @@ std::string HqPrintPackets(TDM& connection, TDocument document, const TRequest& 
   }
 
   auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(connection);
-  if (!packages->FindPackage(paket)) throw EZoras(Msg(msg::ecInternalError));
+  if (!packages->FindPackage(paket))
+    ThrowInternalError("NETPAKET " + std::to_string(paket) + " not found");
   const TMemTable& package = packages->CurrentPackage();
   const int64_t client = FieldKey(package, "SfOsb");
   const int64_t contract = document == TDocument::kTakeover ? 0 : FieldKey(package, "IdPog");

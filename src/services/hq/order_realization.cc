@@ -31,14 +31,16 @@ void HqGetTransactionRealizationWork(TOperationScope& scope) {
 
   if (order) {
     auto orders = TBODM::CreateOnConnection<TNETNRCBODM>(connection);
-    if (!orders->FindOrder(*order)) throw EZoras(Msg(msg::ecInternalError));
+    if (!orders->FindOrder(*order))
+      ThrowInternalError("NETNRC " + std::to_string(*order) + " not found");
     const std::string status = FieldText(orders->CurrentOrder(), "Status");
     const std::string kind = FieldText(orders->CurrentOrder(), "Transakcija");
     const TFieldView back_office = orders->CurrentOrder().FieldByName("IdNrc");
     const int64_t trades_of = back_office.IsNull() ? 0 : back_office.AsInteger();
     const TFieldView paket = orders->CurrentOrder().FieldByName("IdNetPaket");
     if (paket.IsNull() || !packages->FindPackage(paket.AsInteger())) {
-      throw EZoras(Msg(msg::ecInternalError));
+      ThrowInternalError("NETPAKET '" + paket.AsString() + "' of NETNRC " + std::to_string(*order) +
+                         " not found");
     }
     mode = ReviewEntryMode(status, FieldText(packages->CurrentPackage(), "UsrPrj"), caller);
     response.Add("NETNRC", orders->GetOrder(*order));
@@ -48,11 +50,13 @@ void HqGetTransactionRealizationWork(TOperationScope& scope) {
     }
   } else if (entry) {
     auto rights = TBODM::CreateOnConnection<TTHIRDRIGHT>(connection);
-    if (!rights->LocateNetPt(*entry)) throw EZoras(Msg(msg::ecInternalError));
+    if (!rights->LocateNetPt(*entry))
+      ThrowInternalError("NETPT " + std::to_string(*entry) + " not found");
     const std::string status = FieldText(rights->CurrentNetPt(), "STATUS");
     const TFieldView paket = rights->CurrentNetPt().FieldByName("IDNETPAKET");
     if (paket.IsNull() || !packages->FindPackage(paket.AsInteger())) {
-      throw EZoras(Msg(msg::ecInternalError));
+      ThrowInternalError("NETPAKET '" + paket.AsString() + "' of NETPT " + std::to_string(*entry) +
+                         " not found");
     }
     mode = ReviewEntryMode(status, FieldText(packages->CurrentPackage(), "UsrPrj"), caller);
     response.Add("NETPT", rights->GetNetPt(*entry, true));

@@ -51,8 +51,6 @@ constexpr std::string_view kNewContract = "-1";
 constexpr std::string_view kListedOrderStatuses = "'V','Z','P','B','D','S','N','R'";
 constexpr std::string_view kRefusalReasons = "RAZZAV";
 
-[[noreturn]] void ThrowInternalError() { throw EZoras(Msg(msg::ecInternalError)); }
-
 // A one-row text packet of `fields` (each value escaped), in their order.
 std::string TextRowPacket(const std::vector<std::pair<std::string, std::string>>& fields) {
   std::vector<std::string> names;
@@ -71,7 +69,8 @@ int64_t RequirePackage(TNETPaketBODM& packages, const TRequest& request, std::st
   int64_t id = 0;
   if (!regional::TryParseInt(request.OptionalText(name).value_or(std::string()), &id) ||
       !packages.FindPackage(id)) {
-    ThrowInternalError();
+    ThrowInternalError("NETPAKET '" + request.OptionalText(name).value_or(std::string()) + "' of " +
+                       std::string(name) + " not found");
   }
   return id;
 }
@@ -127,7 +126,7 @@ bool TOrderAccount::TakeHold() {
   if (!packages_->HoldPackage(TextRowPacket(fields))) return false;
   // Only the holder would have taken the contract over: the call's transaction undoes
   // the hold.
-  if (copy_missing) ThrowInternalError();
+  if (copy_missing) ThrowInternalError("held package has no contract copy to take over");
   return true;
 }
 
@@ -135,7 +134,8 @@ std::string TOrderAccount::AuthorisedPersonName(const TMemTable& package) {
   const std::string person = FieldText(package, "SfOsbPoo");
   if (KeyOrZero(person) == 0 || person == FieldText(package, "SfOsb")) return {};
   auto persons = TBODM::CreateOnConnection<TOSBBODM>(connection_);
-  if (!persons->LocateOsb(KeyOrZero(person))) ThrowInternalError();
+  if (!persons->LocateOsb(KeyOrZero(person)))
+    ThrowInternalError("OSB " + std::string(person) + " not found");
   return FieldText(persons->CurrentOsb(), "Nzv") + " " + FieldText(persons->CurrentOsb(), "Ime");
 }
 
@@ -244,7 +244,7 @@ void HqChangeOrderStatusWork(TOperationScope& scope) {
   } else if (requested == "FINISH") {
     status = kClosed;
   } else {
-    ThrowInternalError();
+    ThrowInternalError("unknown package review command '" + requested + "'");
   }
   const TRequest request = LoadRequest(call.Str("AXMLDPREQUEST"));
   auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(connection);
@@ -257,9 +257,11 @@ void HqGetOrderRevisionWork(TOperationScope& scope) {
   TInvocation& call = scope.Call();
   TDM& connection = scope.Connection();
   int64_t id = 0;
-  if (!regional::TryParseInt(call.Str("AIdNetPaket"), &id)) ThrowInternalError();
+  if (!regional::TryParseInt(call.Str("AIdNetPaket"), &id))
+    ThrowInternalError("AIdNetPaket '" + call.Str("AIdNetPaket") + "' is no key");
   auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(connection);
-  if (!packages->FindPackage(id)) ThrowInternalError();
+  if (!packages->FindPackage(id))
+    ThrowInternalError("NETPAKET " + std::to_string(id) + " not found");
   const std::string mode(PackageMode(FieldText(packages->CurrentPackage(), "Status"),
                                      FieldText(packages->CurrentPackage(), "UsrPrj"),
                                      connection.CallContext().Usr));
@@ -274,7 +276,8 @@ void HqUnlockOrderWork(TOperationScope& scope) {
   int64_t id = 0;
   if (!regional::TryParseInt(key, &id)) throw EZoras(Msg(msg::ecInvalidInteger, {key}));
   auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(scope.Connection());
-  if (!packages->FindPackage(id)) ThrowInternalError();
+  if (!packages->FindPackage(id))
+    ThrowInternalError("NETPAKET " + std::to_string(id) + " not found");
   packages->SavePackage(TextRowPacket({{"IdNetPaket", std::to_string(id)}, {"UsrPrj", ""}}));
 }
 

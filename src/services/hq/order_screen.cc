@@ -35,12 +35,12 @@ void HqGetTransactionWork(TOperationScope& scope) {
   }
   const std::string id_text = GetPacketParam(request, "IdNetNrc");
   const std::string requested_kind = GetPacketParam(request, "Transakcija");
-  if (id_text.empty()) throw EZoras(Msg(msg::ecInternalError));
+  if (id_text.empty()) ThrowInternalError("order screen request without IdNetNrc");
   const int64_t id = TRequest(request).Integer("IdNetNrc").value_or(0);
 
   auto orders = TBODM::CreateOnConnection<TNETNRCBODM>(connection);
   auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(connection);
-  if (!orders->FindOrder(id)) throw EZoras(Msg(msg::ecInternalError));
+  if (!orders->FindOrder(id)) ThrowInternalError("NETNRC " + std::to_string(id) + " not found");
   const TMemTable& order = orders->CurrentOrder();
   const std::string kind = FieldText(order, "Transakcija");
   const std::string status = FieldText(order, "Status");
@@ -49,11 +49,13 @@ void HqGetTransactionWork(TOperationScope& scope) {
   int64_t sf_rcn = FieldKey(order, "SfRcn");
   int64_t id_net_rcn = FieldKey(order, "IdNetRcn");
   const int64_t paket = FieldKey(order, "IdNetPaket");
-  if (!packages->FindPackage(paket)) throw EZoras(Msg(msg::ecInternalError));
+  if (!packages->FindPackage(paket))
+    ThrowInternalError("NETPAKET " + std::to_string(paket) + " not found");
   const TMemTable& package = packages->CurrentPackage();
   const int64_t contract = FieldKey(package, "IdPog");
   const bool trades_abroad = FieldText(package, "PogTT") == "D";
-  const std::string_view mode = ReviewEntryMode(status, FieldText(package, "UsrPrj"), connection.CallContext().Usr);
+  const std::string_view mode =
+      ReviewEntryMode(status, FieldText(package, "UsrPrj"), connection.CallContext().Usr);
   if (sf_rcn == 0 && id_net_rcn == 0) {
     sf_rcn = FieldKey(package, "SfRcn");
     id_net_rcn = FieldKey(package, "IdNetRcn");

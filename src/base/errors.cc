@@ -1,0 +1,20 @@
+#include "base/errors.h"
+
+#include "base/incident.h"
+#include "base/messages.h"
+
+namespace zoras {
+
+void ThrowInternalError(std::string_view what, const std::source_location& where) {
+  // The file below the source folder is enough to find the line.
+  std::string_view file = where.file_name();
+  if (const size_t src = file.rfind("/src/"); src != std::string_view::npos) {
+    file.remove_prefix(src + 5);
+  } else if (file.starts_with("src/")) {
+    file.remove_prefix(4);
+  }
+  ReportIncident(std::string(file) + ":" + std::to_string(where.line()), what);
+  throw EZoras(Msg(msg::ecInternalError));
+}
+
+}  // namespace zoras
