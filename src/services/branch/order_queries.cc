@@ -111,7 +111,7 @@ class TRow {
 std::string RowPacket(const std::vector<std::string>& names,
                       const std::map<std::string, std::string>& values) {
   TNameValueList row;
-  for (const auto& [name, value] : values) row.Add(name, EscapeXmlAttr(value));
+  for (const auto& [name, value] : values) row.Add(name, value);
   return AppendTextRow(names, {}, row, "", "");
 }
 
@@ -355,7 +355,7 @@ void TOrderAccount::Activities() {
     auto add = [&](std::string_view activity, const TMessage& name) {
       TNameValueList row;
       row.Add("SfDjv", std::string(activity));
-      row.Add("Nzv", EscapeXmlAttr(Msg(name)));
+      row.Add("Nzv", Msg(name));
       packet = AppendTextRow(kActivityFields, {}, row, packet, "");
       ++rows;
       only = activity;
@@ -582,7 +582,7 @@ std::string PackageRevision(TDM& connection, int64_t id) {
   std::string lines;
   for (rows.First(); !rows.Eof(); rows.Next()) {
     const auto it = names.find(rows.FieldByName("STATUS").AsString());
-    lines += EscapeXmlAttr(it == names.end() ? kUnknownStatus : it->second) + "\n";
+    lines += (it == names.end() ? std::string(kUnknownStatus) : it->second) + "\n";
   }
   return AddTextColumn("STATUSLKP", lines, history);
 }
