@@ -82,7 +82,7 @@ std::string TKatOsbBODM::GetKatOsb(int64_t id_pog, int64_t sf_osb, TDateTime day
   if (!qKatOsb.IsEmpty()) {
     TNameValueList values;
     for (const std::string& name : kCategoryFields) {
-      values.Add(name, EscapeXmlAttr(TextOf(qKatOsb, name)));
+      values.Add(name, TextOf(qKatOsb, name));
     }
     packet = AppendTextRow(kCategoryFields, {}, values, "", "");
   }

@@ -314,7 +314,7 @@ int64_t TNETPaketBODM::SavePackage(std::string_view request_packet) {
   if (!sf_osb.empty() && !sf_sgs.empty()) {
     TNameValueList values;
     values.Add("SfOsb", sf_osb);
-    values.Add("SfSgs", EscapeXmlAttr(sf_sgs));
+    values.Add("SfSgs", sf_sgs);
     values.Add("SgsTime", sf_sgs == "U" ? regional::FormatTimestamp(Now()) : "");
     clients_.SaveOsbFromPacket(AppendTextRow({"SfOsb", "SfSgs", "SgsTime"}, {}, values, "", ""));
   }

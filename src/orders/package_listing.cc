@@ -74,7 +74,7 @@ std::string PackageRevision(TDM& connection, int64_t id) {
   std::string lines;
   for (rows.First(); !rows.Eof(); rows.Next()) {
     const auto it = names.find(rows.FieldByName("STATUS").AsString());
-    lines += EscapeXmlAttr(it == names.end() ? kUnknownStatus : it->second) + "\n";
+    lines += (it == names.end() ? std::string(kUnknownStatus) : it->second) + "\n";
   }
   return AddTextColumn("STATUSLKP", lines, history);
 }

@@ -14,7 +14,9 @@ using packet_format::kHead;
 using packet_format::kMiddle;
 using packet_format::kTail;
 
-// Index into kEscapes for each byte; 0 for a byte written as it is.
+// Index into kEscapes for each byte; 0 for a byte written as it is. CR, LF and tab go as
+// references because a conforming parser reads them raw in an attribute as spaces (a
+// CR LF as two), which would lose a note's line breaks.
 constexpr std::string_view kEscapes[] = {"",       "&lt;",   "&gt;",   "&amp;",  "&apos;",
                                          "&quot;", "&#013;", "&#010;", "&#009;", "&#092;"};
 constexpr std::array<uint8_t, 256> MakeEscapeIndex() {
@@ -24,19 +26,6 @@ constexpr std::array<uint8_t, 256> MakeEscapeIndex() {
   return t;
 }
 constexpr std::array<uint8_t, 256> kEscapeIndex = MakeEscapeIndex();
-
-void AppendEscaped(std::string& out, std::string_view s) {
-  const char* run = s.data();
-  const char* const end = s.data() + s.size();
-  for (const char* p = run; p < end; ++p) {
-    const uint8_t e = kEscapeIndex[static_cast<unsigned char>(*p)];
-    if (e == 0) continue;
-    out.append(run, static_cast<size_t>(p - run));
-    out.append(kEscapes[e]);
-    run = p + 1;
-  }
-  out.append(run, static_cast<size_t>(end - run));
-}
 
 void AppendInt(std::string& out, int64_t v) {
   char buf[24];
@@ -88,7 +77,7 @@ void AppendTime(std::string& out, const TDateParts& t) {
 
 void AppendFieldLine(std::string& out, const TFieldDef& f) {
   out += "<FIELD attrname=\"";
-  AppendEscaped(out, f.name);
+  AppendEscapedAttr(out, f.name);
   out += "\" fieldtype=\"";
   out += FieldTypeName(f.type);
   out += '"';
@@ -112,7 +101,7 @@ void AppendFieldLine(std::string& out, const TFieldDef& f) {
 void AppendValue(std::string& out, TFieldType type, const TValue& v) {
   switch (type) {
     case TFieldType::kString:
-      AppendEscaped(out, v.text());
+      AppendEscapedAttr(out, v.text());
       return;
     case TFieldType::kI1:
     case TFieldType::kI2:
@@ -164,6 +153,19 @@ bool Writable(TFieldType type, const TValue& v) {
 
 }  // namespace
 
+void AppendEscapedAttr(std::string& out, std::string_view text) {
+  const char* run = text.data();
+  const char* const end = text.data() + text.size();
+  for (const char* p = run; p < end; ++p) {
+    const uint8_t e = kEscapeIndex[static_cast<unsigned char>(*p)];
+    if (e == 0) continue;
+    out.append(run, static_cast<size_t>(p - run));
+    out.append(kEscapes[e]);
+    run = p + 1;
+  }
+  out.append(run, static_cast<size_t>(end - run));
+}
+
 std::string DataSetToPacket(const TMemTable& table, int row_limit) {
   const std::vector<TFieldDef>& fields = table.FieldDefs();
   std::string out;
@@ -174,7 +176,7 @@ std::string DataSetToPacket(const TMemTable& table, int row_limit) {
   for (const TFieldDef& f : fields) {
     AppendFieldLine(out, f);
     std::string p = " ";
-    AppendEscaped(p, f.name);
+    AppendEscapedAttr(p, f.name);
     p += "=\"";
     prefixes.push_back(std::move(p));
   }

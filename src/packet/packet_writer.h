@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "packet/mem_table.h"
 
@@ -13,5 +14,9 @@ namespace zoras {
 // packet forms of their column types and escaped for attribute values; null values are
 // left out of their row.
 std::string DataSetToPacket(const TMemTable& table, int row_limit);
+
+// Appends `text` to `out` as a double-quoted attribute value: < > & ' " as entities, and
+// CR, LF, tab and backslash as character references, so that they read back as they were.
+void AppendEscapedAttr(std::string& out, std::string_view text);
 
 }  // namespace zoras

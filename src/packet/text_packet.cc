@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "base/messages.h"
 #include "packet/packet_format.h"
+#include "packet/packet_writer.h"
 
 namespace zoras {
 namespace {
@@ -24,18 +25,20 @@ bool IsFloatField(std::string_view name, std::string_view float_list) {
   return float_list.find(marked) != std::string_view::npos;
 }
 
+// Names and values are escaped as the dataset writer escapes them: a value with a quote,
+// an ampersand or a '<' would otherwise break the packet or carry markup into it.
 void AppendFieldLine(std::string& out, std::string_view name, bool is_float) {
   out += "<FIELD attrname=\"";
-  out += name;
+  AppendEscapedAttr(out, name);
   out += is_float ? "\" fieldtype=\"r8\"/>" : "\" fieldtype=\"string\" WIDTH=\"255\"/>";
   out += kCrLf;
 }
 
 void AppendAttribute(std::string& out, std::string_view name, std::string_view value) {
   out += ' ';
-  out += name;
+  AppendEscapedAttr(out, name);
   out += "=\"";
-  out += value;
+  AppendEscapedAttr(out, value);
   out += '"';
 }
 
@@ -314,7 +317,7 @@ std::string AddRowFields(const std::vector<std::string>& names,
   const size_t row = p.find(kRowBegin, rows_begin);
   if (row == std::string::npos || row >= rowdata_end) return p;
 
-  // The values are written as given: this patcher decodes no line breaks.
+  // This patcher decodes no line breaks: a "|#" in a value is written as it is.
   const TNameValueList values(name_value_text);
   std::string_view old_row = TrimBlanks(std::string_view(p).substr(row, rowdata_end - row));
   old_row.remove_suffix(old_row.size() >= 2 ? 2 : old_row.size());

@@ -2,8 +2,8 @@
 // point (r8), built and patched as text without an XML parser, and the name=value lists
 // operations assemble their rows in. Meant for packets of a handful of rows.
 //
-// The builders do not escape values; callers pass values that need no escaping or pass
-// them through EscapeXmlAttr first.
+// The builders escape every name and value they write as the dataset writer does
+// (AppendEscapedAttr); callers pass plain text and must not escape it themselves.
 #pragma once
 
 #include <optional>
@@ -47,24 +47,27 @@ class TNameValueList {
 std::vector<std::string> SplitLines(std::string_view text);
 
 // `text` with '"' as "&quot;", '&' as "&amp;", '<' as "&lt;", '>' as "&gt;" and every other
-// character unchanged; the text ends at its first NUL character.
+// character unchanged; the text ends at its first NUL character. For XML written outside
+// the builders (portal elements, WSDL); the builders escape on their own.
 std::string EscapeXmlAttr(std::string_view text);
 
 // The multi-packet entry of a packet: <BEGIN DATAPACKET="name"/>, the packet and
 // <END DATAPACKET="name"/>.
 std::string WrapPacket(std::string_view name, std::string_view packet);
 
-// A text packet with fields `names` and no rows; a field is r8 when its name followed by
-// ';' occurs in `float_list` ("ZNESEK;KOLICINA;"), else string. Empty for no names.
+// A text packet with fields `names` (escaped) and no rows; a field is r8 when its name
+// followed by ';' occurs in `float_list` ("ZNESEK;KOLICINA;"), else string. Empty for no
+// names.
 std::string NewTextPacket(const std::vector<std::string>& names, std::string_view float_list);
 
 // `packet` with one more row of the fields `names`, values taken from `values` by name
 // (empty when absent); published under `output_names` when that is not empty. An empty
 // packet starts a new text packet. Marked floating-point values lose every '.' and then
-// have ',' turned into '.' (1.234,56 becomes 1234.56); "|#" in a value becomes CR LF.
-// Returns the packet unchanged when `names` is empty or when a non-empty packet has no
-// "</ROWDATA>". Throws EZoras "INTERNAL ERROR !" when `output_names` is not empty and
-// its length differs from that of `names`.
+// have ',' turned into '.' (1.234,56 becomes 1234.56); "|#" in a value becomes CR LF;
+// then names and values are escaped (a CR LF leaves as "&#013;&#010;"). Returns the
+// packet unchanged when `names` is empty or when a non-empty packet has no "</ROWDATA>".
+// Throws EZoras "INTERNAL ERROR !" when `output_names` is not empty and its length
+// differs from that of `names`.
 std::string AppendTextRow(const std::vector<std::string>& names,
                           const std::vector<std::string>& output_names,
                           const TNameValueList& values, std::string_view packet,
@@ -77,17 +80,17 @@ std::string MakeRowPacket(const std::vector<std::string>& names,
                           std::string_view float_list);
 
 // `packet` with one more string field `name` whose value in the n-th row is the n-th line
-// of `values_text`. Returns the packet unchanged when the name is empty or the packet has
-// no "</FIELDS>". Throws EZoras "List index out of bounds (%d)" when `values_text` has
-// fewer lines than the packet has rows.
+// of `values_text`, escaped. Returns the packet unchanged when the name is empty or the
+// packet has no "</FIELDS>". Throws EZoras "List index out of bounds (%d)" when
+// `values_text` has fewer lines than the packet has rows.
 std::string AddTextColumn(std::string_view name, std::string_view values_text,
                           std::string_view packet);
 
 // The one-row `packet` with more string fields `names` (published under `output_names`
-// when given) whose values come from the name=value text, appended to its row (to the
-// last row when there are several; with no row only the fields are added). Returns the
-// packet unchanged when `names` is empty or it has no "</FIELDS>". Throws EZoras
-// "INTERNAL ERROR !" on output names of another length.
+// when given) whose values come from the name=value text, escaped ("|#" is not decoded),
+// appended to its row (to the last row when there are several; with no row only the
+// fields are added). Returns the packet unchanged when `names` is empty or it has no
+// "</FIELDS>". Throws EZoras "INTERNAL ERROR !" on output names of another length.
 std::string AddRowFields(const std::vector<std::string>& names,
                          const std::vector<std::string>& output_names,
                          std::string_view name_value_text, std::string_view packet);

@@ -227,11 +227,11 @@ std::string TACTBODM::History(std::string_view table_name, std::string_view id,
       } else {
         continue;
       }
-      values.Add(name, EscapeXmlAttr(value));
+      values.Add(name, value);
     }
     for (const auto& [field, value] : ParseActivityContent(qACT.FieldByName("Cnt").AsString())) {
       for (const std::string& name : names)
-        if (EqualsIgnoreCase(name, field)) values.Add(name, EscapeXmlAttr(value));
+        if (EqualsIgnoreCase(name, field)) values.Add(name, value);
     }
     if (values.Count() > 0) packet = AppendTextRow(names, {}, values, packet, "");
   }

@@ -11,7 +11,7 @@ void LoginWork(TOperationScope& scope) {
       scope.Session().OpenSession(user, call.Str("APassword"), scope.Service().application);
   TNameValueList row;
   row.Add("SID", sid);
-  row.Add("USR", EscapeXmlAttr(user));
+  row.Add("USR", user);
   call.SetResult(AppendTextRow({"SID", "USR"}, {}, row, "", ""));
 }
 

@@ -59,7 +59,7 @@ class ClientsTest : public TSchemaDatabaseTest {
     TNameValueList values;
     for (const auto& [name, value] : fields) {
       names.push_back(name);
-      values.Add(name, EscapeXmlAttr(value));
+      values.Add(name, value);
     }
     return AppendTextRow(names, {}, values, "", "");
   }

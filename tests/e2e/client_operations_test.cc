@@ -34,7 +34,7 @@ std::string RequestPacket(const Fields& fields) {
   TNameValueList row;
   for (const auto& [name, value] : fields) {
     names.push_back(name);
-    row.Add(name, EscapeXmlAttr(value));
+    row.Add(name, value);
   }
   return AppendTextRow(names, {}, row, "", "");
 }

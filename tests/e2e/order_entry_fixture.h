@@ -187,7 +187,7 @@ class TOrderEntryTest : public TServiceTest {
     TNameValueList values;
     for (const auto& [name, value] : fields) {
       names.push_back(name);
-      values.Add(name, EscapeXmlAttr(value));
+      values.Add(name, value);
     }
     return AppendTextRow(names, {}, values, "", "");
   }

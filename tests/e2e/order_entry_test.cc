@@ -86,7 +86,7 @@ class OrderEntryTest : public TServiceTest {
     TNameValueList values;
     for (const auto& [name, value] : fields) {
       names.push_back(name);
-      values.Add(name, EscapeXmlAttr(value));
+      values.Add(name, value);
     }
     return AppendTextRow(names, {}, values, "", "");
   }

@@ -137,7 +137,7 @@ TEST(TRequestTest, ReadsTypedFieldsStrictly) {
   const TRequest r = TRequest::Parse(
       MakeRowPacket({"IDPOG", "PAGE", "ZNESEK", "TOCKA", "DAN", "ISO", "CAS", "PRAZNO", "OPIS"}, {},
                     "IDPOG= 12 \r\nPAGE=x\r\nZNESEK=1234,5\r\nTOCKA=0.25\r\nDAN=5.3.2008\r\n"
-                    "ISO=2008-03-05\r\nCAS=05.03.2008 14:02:11\r\nPRAZNO=\r\nOPIS=a &amp; b",
+                    "ISO=2008-03-05\r\nCAS=05.03.2008 14:02:11\r\nPRAZNO=\r\nOPIS=a & b",
                     "", ""));
   EXPECT_EQ(r.Integer("IDPOG"), 12);
   EXPECT_EQ(r.Integer("PRAZNO"), std::nullopt);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "packet/packet_reader.h"
 #include "packet/test_util.h"
 
 namespace zoras {
@@ -48,17 +49,92 @@ TEST(TextPacketTest, RowValues) {
       // The mark is the name followed by ';' anywhere in the list.
       {{"ZNESEK"}, "ZNESEK=1,5", "XZNESEK;", R8("ZNESEK"), "<ROW  ZNESEK=\"1.5\"/>"},
       {{"ZNESEK"}, "ZNESEK=1,5", "ZNESEK", Str("ZNESEK"), "<ROW  ZNESEK=\"1,5\"/>"},
-      {{"OPIS"}, "OPIS=prva|#druga", "", Str("OPIS"), "<ROW  OPIS=\"prva\r\ndruga\"/>"},
-      // Lookup is exact first, else ignoring letter case; values are not escaped.
+      // "|#" is decoded first; the CR LF then leaves as references, not raw.
+      {{"OPIS"}, "OPIS=prva|#druga", "", Str("OPIS"), "<ROW  OPIS=\"prva&#013;&#010;druga\"/>"},
+      // Lookup is exact first, else ignoring letter case.
       {{"Sid"}, "SID=x\r\nSid=y", "", Str("Sid"), "<ROW  Sid=\"y\"/>"},
       {{"sid"}, "SID=x\nSid=y", "", Str("sid"), "<ROW  sid=\"x\"/>"},
-      {{"A"}, "A=<&>=", "", Str("A"), "<ROW  A=\"<&>=\"/>"},
+      {{"A"}, "A=<&>=", "", Str("A"), "<ROW  A=\"&lt;&amp;&gt;=\"/>"},
+      {{"A"}, "A='\"\t\\", "", Str("A"), "<ROW  A=\"&apos;&quot;&#009;&#092;\"/>"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MakeRowPacket(c.names, {}, c.values, "", c.float_list),
               kHead + c.fields + kMiddle + c.row + "\r\n" + kTail)
         << c.values;
   }
+}
+
+// The values of `field` in the packet's rows, read back by the packet reader.
+std::vector<std::string> ReadBack(const std::string& packet, const std::string& field) {
+  std::vector<std::string> values;
+  TMemTable rows = LoadPacket(packet);
+  for (rows.First(); !rows.Eof(); rows.Next()) values.push_back(rows.FieldByName(field).AsString());
+  return values;
+}
+
+using Values = std::vector<std::string>;
+
+// Every builder escapes what it writes, exactly once: each value reads back as it was
+// given (a "|#" as CR LF where the builder decodes line breaks), and values written by an
+// earlier builder survive a patcher that copies their row.
+TEST(TextPacketTest, EveryBuilderWritesValuesThatReadBackAsGiven) {
+  const std::string cases[] = {
+      "Naročilo \"nujno\"",
+      "Novak & Co",
+      "5 < 6 > 4",
+      "O'Neil",
+      "C:\\temp\\n",
+      "a\tb",
+      "prva\r\ndruga",
+      "a\rb",
+      "a\nb",
+      "prva|#druga",
+      "&amp; &lt; &#13;",
+      "x\"/><ROW SID=\"vrinjena",
+      "čšž ČŠŽ €",
+      "",
+  };
+  for (const std::string& value : cases) {
+    SCOPED_TRACE(testing::PrintToString(value));
+    const std::string decoded = DecodeLineBreaks(value);
+    // A text of lines cannot carry a LF inside a value, nor a CR before a line break.
+    const bool fits_a_line = value.find('\n') == std::string::npos;
+
+    TNameValueList row;
+    row.Add("SID", "A1");
+    row.Add("OPIS", value);
+    const std::string appended = AppendTextRow({"SID", "OPIS"}, {}, row, "", "");
+    EXPECT_EQ(ReadBack(appended, "OPIS"), Values{decoded}) << appended;
+    // Into a packet that already has a row.
+    const std::string second = AppendTextRow({"SID", "OPIS"}, {}, row, appended, "");
+    EXPECT_EQ(ReadBack(second, "OPIS"), (Values{decoded, decoded})) << second;
+
+    const std::string with_row_fields = AddRowFields({"USR"}, {}, "USR=" + value, appended);
+    if (fits_a_line) {
+      EXPECT_EQ(ReadBack(MakeRowPacket({"OPIS"}, {}, "OPIS=" + value, "", ""), "OPIS"),
+                Values{decoded});
+      // The patchers decode no line breaks: their values read back as given.
+      const std::string with_column =
+          AddTextColumn("STATUSLKP", value + "\r\n" + value + "\r\n", second);
+      EXPECT_EQ(ReadBack(with_column, "STATUSLKP"), (Values{value, value})) << with_column;
+      EXPECT_EQ(ReadBack(with_column, "OPIS"), (Values{decoded, decoded})) << with_column;
+      EXPECT_EQ(ReadBack(with_row_fields, "USR"), Values{value}) << with_row_fields;
+    }
+    EXPECT_EQ(ReadBack(with_row_fields, "OPIS"), Values{decoded}) << with_row_fields;
+  }
+}
+
+// Values went into the row as they came: a quote in a value ended the attribute, so the
+// packet did not read, and a value could close its row and add one of its own.
+TEST(TextPacketTest, RegressionQuoteInAValueBrokeThePacket) {
+  const std::string broken = MakeRowPacket({"OPIS"}, {}, "OPIS=Naročilo \"nujno\"", "", "");
+  EXPECT_EQ(broken, kHead + Str("OPIS") + kMiddle +
+                        "<ROW  OPIS=\"Naročilo &quot;nujno&quot;\"/>\r\n" + kTail);
+  EXPECT_EQ(ReadBack(broken, "OPIS"), Values{"Naročilo \"nujno\""});
+
+  const std::string injected =
+      MakeRowPacket({"SID", "OPIS"}, {}, "SID=A1\r\nOPIS=x\"/><ROW SID=\"B2\" OPIS=\"y", "", "");
+  EXPECT_EQ(ReadBack(injected, "SID"), Values{"A1"});
 }
 
 TEST(TextPacketTest, OutputNamesPublishTheFieldsUnderOtherNames) {
@@ -89,6 +165,9 @@ TEST(TextPacketTest, NewTextPacketAndWrapPacket) {
   EXPECT_EQ(NewTextPacket({}, ""), "");
   EXPECT_EQ(NewTextPacket({"SID", "ZNESEK"}, "ZNESEK;"),
             kHead + Str("SID") + R8("ZNESEK") + kMiddle + kTail);
+  // A field's name is an attribute value in its FIELD line and is escaped as values are.
+  EXPECT_EQ(NewTextPacket({"A&B"}, ""), kHead + Str("A&amp;B") + kMiddle + kTail);
+  EXPECT_EQ(LoadPacket(NewTextPacket({"A\"B"}, "")).FieldDefs().at(0).name, "A\"B");
   EXPECT_EQ(WrapPacket("RESPONSE", ""),
             "<BEGIN DATAPACKET=\"RESPONSE\"/><END DATAPACKET=\"RESPONSE\"/>");
   EXPECT_EQ(WrapPacket("NETPAKET", "<x/>"),

@@ -73,7 +73,7 @@ void AppendAccountRows(std::string_view accounts, int* next_id, std::string* lis
     TNameValueList row;
     row.Add("Id", std::to_string((*next_id)++));
     for (std::string_view name : {"SfRcn", "SfRcvLKP", "Rcn", "SfOsbBnkLKP"})
-      row.Add(name, EscapeXmlAttr(rows.FieldByName(name).AsString()));
+      row.Add(name, rows.FieldByName(name).AsString());
     *list = AppendTextRow(kAccountFields, {}, row, *list, "");
   }
 }

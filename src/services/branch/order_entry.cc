@@ -144,7 +144,7 @@ void StornoTransactionWork(TOperationScope& scope) {
 
   TNameValueList row;
   row.Add("IDNETPAKET", std::to_string(new_paket));
-  row.Add("SFOSB", EscapeXmlAttr(client));
+  row.Add("SFOSB", client);
   row.Add("OsbDataErr", "");
   call.Var(kResponse) =
       TMultiPacketWriter()

@@ -326,7 +326,7 @@ void TOrderScreen::OpenNewOrder() {
   }
   TNameValueList fields;
   fields.Add("IdNetPaket", std::to_string(id_net_paket_));
-  fields.Add("Transakcija", EscapeXmlAttr(row_kind));
+  fields.Add("Transakcija", row_kind);
   id_net_nrc_ = Orders().NewOrder(AppendTextRow({"IdNetPaket", "Transakcija"}, {}, fields, "", ""));
   if (id_net_paket_ != 0) {
     TakePackage(package_);
@@ -529,7 +529,7 @@ std::string TOrderScreen::ResponseRow() const {
   }
   TNameValueList row;
   auto add = [&row](std::string_view name, std::string_view value) {
-    row.Add(name, EscapeXmlAttr(value));
+    row.Add(name, value);
   };
   add("IdNetPaket", std::to_string(id_net_paket_));
   add("IdNetNrc", std::to_string(id_net_nrc_));

@@ -59,7 +59,7 @@ std::string_view PackageMode(const TMemTable& package, std::string_view caller) 
 // A one-row packet of the one text field `name`.
 std::string OneFieldPacket(const std::string& name, std::string_view value) {
   TNameValueList row;
-  row.Add(name, EscapeXmlAttr(value));
+  row.Add(name, value);
   return AppendTextRow({name}, {}, row, "", "");
 }
 

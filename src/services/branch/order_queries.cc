@@ -103,7 +103,7 @@ class TRow {
 std::string RowPacket(const std::vector<std::string>& names,
                       const std::map<std::string, std::string>& values) {
   TNameValueList row;
-  for (const auto& [name, value] : values) row.Add(name, EscapeXmlAttr(value));
+  for (const auto& [name, value] : values) row.Add(name, value);
   return AppendTextRow(names, {}, row, "", "");
 }
 
@@ -337,7 +337,7 @@ void TOrderAccount::Activities() {
     auto add = [&](std::string_view activity, const TMessage& name) {
       TNameValueList row;
       row.Add("SfDjv", std::string(activity));
-      row.Add("Nzv", EscapeXmlAttr(Msg(name)));
+      row.Add("Nzv", Msg(name));
       packet = AppendTextRow(kActivityFields, {}, row, packet, "");
       ++rows;
       only = activity;

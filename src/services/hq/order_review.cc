@@ -57,7 +57,7 @@ std::string TextRowPacket(const std::vector<std::pair<std::string, std::string>>
   TNameValueList row;
   for (const auto& [name, value] : fields) {
     names.push_back(name);
-    row.Add(name, EscapeXmlAttr(value));
+    row.Add(name, value);
   }
   return AppendTextRow(names, {}, row, "", "");
 }
