@@ -14,7 +14,7 @@
 #include "db/sql_text.h"
 #include "orders/netnrc.h"
 #include "packet/packet_writer.h"
-#include "securities/code_list.h"
+#include "settings/quoted_codes.h"
 
 namespace zoras {
 namespace {
