@@ -11,8 +11,8 @@
 #include "packet/packet_writer.h"
 #include "packet/request.h"
 #include "packet/text_packet.h"
-#include "securities/code_list.h"
 #include "settings/identifiers.h"
+#include "settings/quoted_codes.h"
 
 namespace zoras {
 namespace {

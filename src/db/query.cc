@@ -12,7 +12,7 @@
 #include "base/errors.h"
 #include "base/messages.h"
 #include "db/bodm.h"
-#include "db/sql_params.h"
+#include "db/sql_lexer.h"
 
 namespace zoras {
 namespace {

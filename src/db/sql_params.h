@@ -1,6 +1,4 @@
-// Lexing of SQL text, and the named parameters (:NAME) in it. Every rewrite the drivers do
-// works on these tokens, so text inside literals, quoted names and comments is never
-// touched.
+// The named parameters (:NAME) of SQL text: numbered for the driver, and their values.
 #pragma once
 
 #include <string>
@@ -8,35 +6,10 @@
 #include <vector>
 
 #include "db/database.h"
+// The lexer too, for the callers (the drivers) that reach it through this header.
+#include "db/sql_lexer.h"
 
 namespace zoras {
-
-enum class TSqlTokenKind {
-  kSpace,
-  kComment,     // -- to the end of the line, or /* ... */
-  kWord,        // identifier or keyword: letters, digits, '_', '$', bytes above 127
-  kQuotedName,  // "..." with "" inside
-  kString,      // '...' with '' inside, or a PostgreSQL $tag$...$tag$ body
-  kNumber,
-  kParam,  // :NAME; text() includes the colon
-  kPunct,  // one character, or "::"
-};
-
-struct TSqlToken {
-  TSqlTokenKind kind;
-  std::string_view text;  // a view into the lexed SQL
-};
-
-// Splits `sql` into tokens whose texts, joined, give `sql` back. An unterminated literal or
-// comment runs to the end of the text. The tokens point into `sql`.
-std::vector<TSqlToken> LexSql(std::string_view sql);
-
-// True for tokens that carry meaning (not blanks or comments).
-inline bool IsSignificant(const TSqlToken& t) {
-  return t.kind != TSqlTokenKind::kSpace && t.kind != TSqlTokenKind::kComment;
-}
-// True when `t` is the word `word`, ignoring ASCII letter case.
-bool IsWord(const TSqlToken& t, std::string_view word);
 
 // How a driver writes positional placeholders: SQLite "?1", PostgreSQL "$1".
 enum class TPlaceholderStyle { kQuestion, kDollar };

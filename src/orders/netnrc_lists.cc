@@ -15,7 +15,7 @@
 #include "db/sql_text.h"
 #include "orders/order_kinds.h"
 #include "packet/packet_writer.h"
-#include "securities/code_list.h"
+#include "settings/quoted_codes.h"
 
 namespace zoras {
 namespace {

@@ -13,7 +13,7 @@
 #include "db/sql_text.h"
 #include "packet/packet_writer.h"
 #include "packet/request.h"
-#include "securities/code_list.h"
+#include "settings/quoted_codes.h"
 
 namespace zoras {
 namespace {

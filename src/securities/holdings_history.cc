@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "packet/packet_writer.h"
-#include "securities/code_list.h"
+#include "settings/quoted_codes.h"
 
 namespace zoras {
 namespace {

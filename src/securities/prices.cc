@@ -8,7 +8,7 @@
 #include "base/errors.h"
 #include "base/messages.h"
 #include "db/sql_text.h"
-#include "securities/code_list.h"
+#include "settings/quoted_codes.h"
 
 namespace zoras {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "securities/code_list.h"
 #include "settings/euro.h"
+#include "settings/quoted_codes.h"
 
 namespace zoras {
 namespace {

@@ -33,11 +33,11 @@
 #include "packet/multi_packet.h"
 #include "packet/packet_reader.h"
 #include "packet/request.h"
-#include "securities/code_list.h"
 #include "security/activity.h"
 #include "services/register_log.h"
 #include "settings/codelists.h"
 #include "settings/iniset.h"
+#include "settings/quoted_codes.h"
 
 namespace zoras {
 namespace {

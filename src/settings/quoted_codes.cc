@@ -1,8 +1,8 @@
-#include "securities/code_list.h"
+#include "settings/quoted_codes.h"
 
 #include "base/errors.h"
 #include "base/messages.h"
-#include "db/sql_params.h"
+#include "db/sql_lexer.h"
 
 namespace zoras {
 namespace {

@@ -1,5 +1,5 @@
 // Lists of quoted codes read into their codes, and the parameters that bind them.
-#include "securities/code_list.h"
+#include "settings/quoted_codes.h"
 
 #include <gtest/gtest.h>
 
