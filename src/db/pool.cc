@@ -56,21 +56,24 @@ size_t TPoolList::IndexOf(const TPoolItem* item) const {
 TPoolSemaphore::TPoolSemaphore(int initial) : count_(std::max(initial, 0)) {}
 
 bool TPoolSemaphore::TryAcquireFor(milliseconds timeout) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  TMutexLock lock(mutex_);
   if (count_ > 0 && waiting_.empty()) {
     --count_;
     return true;
   }
   TWaiter waiter;
   waiting_.push_back(&waiter);
-  if (waiter.cv.wait_for(lock, timeout, [&waiter] { return waiter.granted; })) return true;
+  const auto deadline = steady_clock::now() + timeout;
+  while (!waiter.granted && waiter.cv.WaitUntil(mutex_, deadline)) {
+  }
+  if (waiter.granted) return true;
   // Not granted, so still queued: leave the queue.
   waiting_.erase(std::find(waiting_.begin(), waiting_.end(), &waiter));
   return false;
 }
 
 void TPoolSemaphore::Release() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  TMutexLock lock(mutex_);
   if (waiting_.empty()) {
     ++count_;
     return;
@@ -78,30 +81,33 @@ void TPoolSemaphore::Release() {
   TWaiter* first = waiting_.front();
   waiting_.pop_front();
   first->granted = true;
-  first->cv.notify_one();
+  first->cv.NotifyOne();
 }
 
 int TPoolSemaphore::Count() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  TMutexLock lock(mutex_);
   return count_;
 }
 
 size_t TPoolSemaphore::Waiting() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  TMutexLock lock(mutex_);
   return waiting_.size();
 }
 
 void TPoolEvent::Set() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    TMutexLock lock(mutex_);
     signalled_ = true;
   }
-  cv_.notify_one();
+  cv_.NotifyOne();
 }
 
 bool TPoolEvent::WaitFor(milliseconds timeout) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (!cv_.wait_for(lock, timeout, [this] { return signalled_; })) return false;
+  TMutexLock lock(mutex_);
+  const auto deadline = steady_clock::now() + timeout;
+  while (!signalled_ && cv_.WaitUntil(mutex_, deadline)) {
+  }
+  if (!signalled_) return false;
   signalled_ = false;
   return true;
 }
@@ -138,11 +144,11 @@ TPoolManager::~TPoolManager() {
   cleanup_thread_.reset();  // sets stopping_ first, so no creator starts after this
   std::list<std::unique_ptr<TPoolItemCreatorThread>> creators;
   {
-    std::lock_guard<std::mutex> lock(creators_mutex_);
+    TMutexLock lock(creators_mutex_);
     creators.swap(creators_);
   }
   creators.clear();  // joins them; each gives up its wait within kCreatorWaitStep
-  std::lock_guard<std::mutex> lock(PoolLock);
+  TMutexLock lock(PoolLock);
   items_.Clear();
 }
 
@@ -173,7 +179,7 @@ void TPoolManager::StartPool(const std::function<void(TDM&)>& start_hook) {
 
 void TPoolManager::AddConnection(std::unique_ptr<TPoolItem> item) {
   {
-    std::lock_guard<std::mutex> lock(PoolLock);
+    TMutexLock lock(PoolLock);
     item->in_use = false;
     item->created = item->last_used = Now();
     items_.Add(std::move(item));
@@ -182,7 +188,7 @@ void TPoolManager::AddConnection(std::unique_ptr<TPoolItem> item) {
 }
 
 TPoolItem* TPoolManager::TakeIdleItem() {
-  std::lock_guard<std::mutex> lock(PoolLock);
+  TMutexLock lock(PoolLock);
   for (size_t i = 0; i < items_.size(); ++i) {
     TPoolItem& item = items_[i];
     if (item.in_use) continue;
@@ -196,7 +202,7 @@ TPoolItem* TPoolManager::TakeIdleItem() {
 std::unique_ptr<TPoolItem> TPoolManager::RemoveLentItem(TPoolItem* item) {
   std::unique_ptr<TPoolItem> removed;
   {
-    std::lock_guard<std::mutex> lock(PoolLock);
+    TMutexLock lock(PoolLock);
     removed = items_.Remove(items_.IndexOf(item));
   }
   // The item was lent, so AvailableCount holds no count for it: only its slot comes back.
@@ -241,7 +247,7 @@ TDM& TPoolManager::AcquireConnection() {
 void TPoolManager::ReleaseConnection(TDM& module) {
   bool retire = false;
   {
-    std::lock_guard<std::mutex> lock(PoolLock);
+    TMutexLock lock(PoolLock);
     const TPoolItem* item = items_.Find(&module);
     // A second give-back must not add a second count.
     if (item == nullptr || !item->in_use) return;
@@ -260,7 +266,7 @@ void TPoolManager::ReleaseConnection(TDM& module) {
   }
   TPoolItem* item = nullptr;
   {
-    std::lock_guard<std::mutex> lock(PoolLock);
+    TMutexLock lock(PoolLock);
     item = items_.Find(&module);
     if (alive) {
       item->last_used = Now();
@@ -274,14 +280,14 @@ void TPoolManager::ReleaseConnection(TDM& module) {
   RemoveLentItem(item).reset();
   bool refill = false;
   {
-    std::lock_guard<std::mutex> lock(PoolLock);
+    TMutexLock lock(PoolLock);
     refill = static_cast<int>(items_.size()) < options_.min_connections;
   }
   if (refill) StartCreatorThread();
 }
 
 std::shared_ptr<const std::atomic<bool>> TPoolManager::StartCreatorThread() {
-  std::lock_guard<std::mutex> lock(creators_mutex_);
+  TMutexLock lock(creators_mutex_);
   if (stopping_.load()) return nullptr;
   creators_.remove_if([](const auto& creator) { return creator->Done(); });
   creators_.push_back(std::make_unique<TPoolItemCreatorThread>(this));
@@ -290,7 +296,7 @@ std::shared_ptr<const std::atomic<bool>> TPoolManager::StartCreatorThread() {
 
 std::shared_ptr<const std::atomic<bool>> TPoolManager::GrowForQueue() {
   {
-    std::lock_guard<std::mutex> lock(PoolLock);
+    TMutexLock lock(PoolLock);
     if (items_.size() == 0) return nullptr;  // an empty pool keeps the first wait
   }
   if (FreeSlots.Count() == 0 || RunningCreators() > 0) return nullptr;
@@ -300,7 +306,7 @@ std::shared_ptr<const std::atomic<bool>> TPoolManager::GrowForQueue() {
 void TPoolManager::CancelRunning() noexcept {
   // PoolLock keeps every lent item in the list, and so its connection open, while the
   // cancels run; the requests that give them back meanwhile wait for it.
-  std::lock_guard<std::mutex> lock(PoolLock);
+  TMutexLock lock(PoolLock);
   std::vector<std::thread> cancels;
   for (size_t i = 0; i < items_.size(); ++i) {
     TPoolItem& item = items_[i];
@@ -354,7 +360,7 @@ void TPoolManager::CleanUpPass() {
   std::vector<std::unique_ptr<TPoolItem>> retired;
   int items = 0;
   {
-    std::lock_guard<std::mutex> lock(PoolLock);
+    TMutexLock lock(PoolLock);
     const int64_t now = Now().Ms();
     for (size_t i = 0; i < items_.size();) {
       const TPoolItem& item = items_[i];
@@ -379,7 +385,7 @@ void TPoolManager::CleanUpPass() {
 TPoolStats TPoolManager::Stats() const {
   TPoolStats stats;
   {
-    std::lock_guard<std::mutex> lock(PoolLock);
+    TMutexLock lock(PoolLock);
     stats.items = static_cast<int>(items_.size());
     for (size_t i = 0; i < items_.size(); ++i)
       if (items_[i].in_use) ++stats.lent;
@@ -391,7 +397,7 @@ TPoolStats TPoolManager::Stats() const {
 }
 
 int TPoolManager::RunningCreators() const {
-  std::lock_guard<std::mutex> lock(creators_mutex_);
+  TMutexLock lock(creators_mutex_);
   int running = 0;
   for (const auto& creator : creators_)
     if (!creator->Done()) ++running;

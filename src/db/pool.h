@@ -20,18 +20,17 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/datetime.h"
+#include "base/thread_annotations.h"
 #include "db/dm.h"
 
 namespace zoras {
@@ -64,7 +63,9 @@ struct TPoolOptions {
   std::chrono::milliseconds semaphore_wait = std::chrono::milliseconds(1000);
 };
 
-// One pooled connection. Destroying the item closes its connection.
+// One pooled connection. Destroying the item closes its connection. Its times and flags
+// are read and written under the manager's PoolLock; the connection itself belongs to the
+// thread it is lent to.
 struct TPoolItem {
   explicit TPoolItem(std::unique_ptr<TDM> module);
 
@@ -103,34 +104,35 @@ class TPoolSemaphore {
 
   // Takes one count, waiting at most `timeout` behind the requests already waiting. False
   // when none came in that time.
-  bool TryAcquireFor(std::chrono::milliseconds timeout);
+  bool TryAcquireFor(std::chrono::milliseconds timeout) EXCLUDES(mutex_);
   // Gives one count back: to the first waiting request, else to the semaphore.
-  void Release();
-  int Count() const;
+  void Release() EXCLUDES(mutex_);
+  int Count() const EXCLUDES(mutex_);
   // How many requests wait.
-  size_t Waiting() const;
+  size_t Waiting() const EXCLUDES(mutex_);
 
  private:
+  // One waiting request; `granted` is written under the semaphore's mutex_.
   struct TWaiter {
-    std::condition_variable cv;
+    TCondVar cv;
     bool granted = false;
   };
-  mutable std::mutex mutex_;
-  int count_;                     // guarded by mutex_
-  std::deque<TWaiter*> waiting_;  // guarded by mutex_; in arrival order
+  mutable TMutex mutex_;
+  int count_ GUARDED_BY(mutex_);
+  std::deque<TWaiter*> waiting_ GUARDED_BY(mutex_);  // in arrival order
 };
 
 // An automatic-reset event: a wait consumes the signal.
 class TPoolEvent {
  public:
-  void Set();
+  void Set() EXCLUDES(mutex_);
   // True when the event was signalled within `timeout`, false when the time ran out.
-  bool WaitFor(std::chrono::milliseconds timeout);
+  bool WaitFor(std::chrono::milliseconds timeout) EXCLUDES(mutex_);
 
  private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool signalled_ = false;  // guarded by mutex_
+  TMutex mutex_;
+  TCondVar cv_;
+  bool signalled_ GUARDED_BY(mutex_) = false;
 };
 
 // The pool's counts at one moment, for tests and diagnostics.
@@ -196,24 +198,24 @@ class TPoolManager {
   // while the last attempt has failed and the pool holds fewer than MAXCON; throws EZoras "Strežnik
   // je preobremenjen. Poskusite znova." when none came. A broken connection found on the way is
   // closed, not lent.
-  TDM& AcquireConnection();
+  TDM& AcquireConnection() EXCLUDES(PoolLock);
 
   // Takes back a lent connection, clearing its call context and rolling back a
   // transaction left open. A module the pool does not own, or one not lent, is ignored;
   // a broken or cancelled one is closed, which rolls back what it left open.
-  void ReleaseConnection(TDM& module);
+  void ReleaseConnection(TDM& module) EXCLUDES(PoolLock);
 
   // For the server's stop: cancels what runs on every lent connection (see
   // TDbConnection::Cancel), so that its transaction rolls back and nothing more commits
   // on it, and marks those connections to be closed when given back. Returns within a
   // few seconds, also when the database does not answer.
-  void CancelRunning() noexcept;
+  void CancelRunning() noexcept EXCLUDES(PoolLock);
 
   // Appends a newly opened connection, idle, and counts it as available. The caller has
   // taken a FreeSlots count for it.
-  void AddConnection(std::unique_ptr<TPoolItem> item);
+  void AddConnection(std::unique_ptr<TPoolItem> item) EXCLUDES(PoolLock);
 
-  TPoolStats Stats() const;
+  TPoolStats Stats() const EXCLUDES(PoolLock, creators_mutex_);
   const TPoolOptions& Options() const { return options_; }
 
  private:
@@ -222,22 +224,23 @@ class TPoolManager {
 
   std::unique_ptr<TDM> OpenModule();
   // Starts a creator thread; returns its done flag, or nullptr when the pool is stopping.
-  std::shared_ptr<const std::atomic<bool>> StartCreatorThread();
-  void RunCreator();
-  void RunCleanUp();
-  void CleanUpPass();
+  std::shared_ptr<const std::atomic<bool>> StartCreatorThread() EXCLUDES(creators_mutex_);
+  void RunCreator() EXCLUDES(PoolLock);
+  void RunCleanUp() EXCLUDES(PoolLock);
+  void CleanUpPass() EXCLUDES(PoolLock);
   // Marks the first idle item lent and returns it; nullptr when none is idle.
-  TPoolItem* TakeIdleItem();
+  TPoolItem* TakeIdleItem() EXCLUDES(PoolLock);
   // Takes a lent item out of the list and frees its slot. Returns it for closing.
-  std::unique_ptr<TPoolItem> RemoveLentItem(TPoolItem* item);
+  std::unique_ptr<TPoolItem> RemoveLentItem(TPoolItem* item) EXCLUDES(PoolLock);
 
   // Constant after construction.
   const TPoolOptions options_;
   const TConnectionFactory factory_;
 
-  // The list and every item's flags and times.
-  mutable std::mutex PoolLock;
-  TPoolList items_;  // guarded by PoolLock
+  // Guards the list and every item's flags and times (TPoolItem). Taken before a
+  // semaphore's own lock, never while one is held.
+  mutable TMutex PoolLock;
+  TPoolList items_ GUARDED_BY(PoolLock);
 
   TPoolSemaphore AvailableCount;  // one count per idle connection
   TPoolSemaphore FreeSlots;       // one count per connection that may still be opened
@@ -246,15 +249,15 @@ class TPoolManager {
   TPoolEvent CleanUpEvent;
   std::atomic<bool> stopping_{false};
 
-  mutable std::mutex creators_mutex_;
-  std::list<std::unique_ptr<TPoolItemCreatorThread>> creators_;  // guarded by creators_mutex_
+  mutable TMutex creators_mutex_;
+  std::list<std::unique_ptr<TPoolItemCreatorThread>> creators_ GUARDED_BY(creators_mutex_);
 
   // Starts a creator thread for a request that has to queue behind lent connections:
   // when the pool holds at least one connection, has room for another and no creator
   // thread is running. Its done flag, or null when none was started.
-  std::shared_ptr<const std::atomic<bool>> GrowForQueue();
+  std::shared_ptr<const std::atomic<bool>> GrowForQueue() EXCLUDES(PoolLock, creators_mutex_);
   // Creator threads that have not finished yet.
-  int RunningCreators() const;
+  int RunningCreators() const EXCLUDES(creators_mutex_);
 
   // Last, so it starts when everything it uses exists.
   std::unique_ptr<TPoolCleanUpThread> cleanup_thread_;

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "base/clock.h"
 #include "base/regional.h"
+#include "base/thread_annotations.h"
 #include "host/boot_settings.h"
 #include "host/limits.h"
 
@@ -31,8 +31,8 @@ constexpr int kPasswordNameCount = 3;
 
 struct TLogState {
   // One writer at a time, so that lines of concurrent requests never interleave.
-  std::mutex mutex;
-  std::filesystem::path folder;  // guarded by mutex; empty: the working directory
+  TMutex mutex;
+  std::filesystem::path folder GUARDED_BY(mutex);  // empty: the working directory
 };
 
 TLogState& State() {
@@ -77,7 +77,7 @@ template <typename Compose>
 void Append(Compose compose) noexcept {
   try {
     TLogState& state = State();
-    std::lock_guard lock(state.mutex);
+    TMutexLock lock(state.mutex);
     const TDateTime now = Now();
     const std::string name = DebugLogFileName(now);
     const std::filesystem::path file = state.folder / name;
@@ -206,7 +206,7 @@ std::string MaskPasswords(std::string_view body) { return MaskAndCut(body, body.
 
 void SetDebugLogFolderForTesting(std::filesystem::path folder) {
   TLogState& state = State();
-  std::lock_guard lock(state.mutex);
+  TMutexLock lock(state.mutex);
   state.folder = std::move(folder);
 }
 

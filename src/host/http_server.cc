@@ -14,19 +14,17 @@
 
 #include <array>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <thread>
 #include <vector>
 
 #include "base/errors.h"
 #include "base/messages.h"
+#include "base/thread_annotations.h"
 
 namespace zoras {
 
@@ -54,8 +52,8 @@ constexpr int kAsideThreads = 4;
 
 class TThrottledReport {
  public:
-  void Note(const std::string& what) {
-    std::lock_guard<std::mutex> lock(mu_);
+  void Note(const std::string& what) EXCLUDES(mu_) {
+    TMutexLock lock(mu_);
     ++count_;
     const auto now = steady_clock::now();
     if (reported_ && now - last_ < kReportInterval) return;
@@ -70,10 +68,10 @@ class TThrottledReport {
   }
 
  private:
-  std::mutex mu_;
-  unsigned long long count_ = 0;   // guarded by mu_
-  bool reported_ = false;          // guarded by mu_
-  steady_clock::time_point last_;  // guarded by mu_
+  TMutex mu_;
+  unsigned long long count_ GUARDED_BY(mu_) = 0;
+  bool reported_ GUARDED_BY(mu_) = false;
+  steady_clock::time_point last_ GUARDED_BY(mu_);
 };
 
 // Bytes shared by every connection: Take() refuses rather than go past the limit.
@@ -115,8 +113,8 @@ class TSeats {
   // kQueued: the job `make_job()` returns will run, seated, when a seat frees (it is made
   // only then). kFull: neither.
   template <class MakeJob>
-  TAdmit Admit(const MakeJob& make_job) {
-    std::lock_guard<std::mutex> lock(mu_);
+  TAdmit Admit(const MakeJob& make_job) EXCLUDES(mu_) {
+    TMutexLock lock(mu_);
     if (taken_ < seats_) {
       ++taken_;
       return TAdmit::kRun;
@@ -128,8 +126,8 @@ class TSeats {
 
   // A seated request has ended: its seat goes to the first waiting one, returned for the
   // caller to start (it must call Release() when done), or is given back.
-  std::function<void()> Release() {
-    std::lock_guard<std::mutex> lock(mu_);
+  std::function<void()> Release() EXCLUDES(mu_) {
+    TMutexLock lock(mu_);
     if (waiting_.empty()) {
       --taken_;
       return nullptr;
@@ -140,11 +138,13 @@ class TSeats {
   }
 
  private:
+  // Constant after construction.
   const size_t seats_;
   const size_t max_waiting_;
-  std::mutex mu_;
-  size_t taken_ = 0;                           // guarded by mu_
-  std::deque<std::function<void()>> waiting_;  // guarded by mu_
+
+  TMutex mu_;
+  size_t taken_ GUARDED_BY(mu_) = 0;
+  std::deque<std::function<void()>> waiting_ GUARDED_BY(mu_);
 };
 
 bool OutOfDescriptors(const beast::error_code& ec) {
@@ -234,13 +234,13 @@ class TLoops {
   static asio::io_context& Current() { return tl_loop->ioc; }
 
   // Stops every loop: a thread leaves once the handler it runs returns.
-  void Stop() {
+  void Stop() EXCLUDES(mu_) {
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      TMutexLock lock(mu_);
       stopping_ = true;
     }
-    spare_cv_.notify_all();
-    watch_cv_.notify_all();
+    spare_cv_.NotifyAll();
+    watch_cv_.NotifyAll();
     for (auto& l : loops_) {
       l->work.reset();
       l->ioc.stop();
@@ -249,10 +249,10 @@ class TLoops {
   }
 
   // After Stop: waits until every thread has left but those inside a blocking request.
-  void WaitForThreadsOutsideRequests() {
+  void WaitForThreadsOutsideRequests() EXCLUDES(mu_) {
     // Entering or leaving a request does not notify: look again often.
-    std::unique_lock<std::mutex> lock(mu_);
-    while (live_ > Seated()) left_cv_.wait_for(lock, std::chrono::milliseconds(5));
+    TMutexLock lock(mu_);
+    while (live_ > Seated()) left_cv_.WaitFor(mu_, std::chrono::milliseconds(5));
   }
 
   void Join() {
@@ -298,9 +298,9 @@ class TLoops {
     return true;
   }
 
-  void Serve(TLoop* loop) {
+  void Serve(TLoop* loop) EXCLUDES(mu_) {
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      TMutexLock lock(mu_);
       ++live_;
     }
     if (loop == nullptr) loop = WaitForLoop();
@@ -314,24 +314,24 @@ class TLoops {
         loop = WaitForLoop();
     }
     tl_loop = nullptr;
-    std::lock_guard<std::mutex> lock(mu_);
+    TMutexLock lock(mu_);
     --live_;
-    left_cv_.notify_all();
+    left_cv_.NotifyAll();
   }
 
   // Leaves `loop` if another of its threads is free.
-  bool Leave(TLoop* loop) {
-    std::lock_guard<std::mutex> lock(mu_);
+  bool Leave(TLoop* loop) EXCLUDES(mu_) {
+    TMutexLock lock(mu_);
     if (stopping_ || loop->attached.load() - loop->seated.load() <= 1) return false;
     loop->attached.fetch_sub(1);
     return true;
   }
 
   // Waits as a spare until a loop needs this thread; nullptr when stopping.
-  TLoop* WaitForLoop() {
-    std::unique_lock<std::mutex> lock(mu_);
+  TLoop* WaitForLoop() EXCLUDES(mu_) {
+    TMutexLock lock(mu_);
     ++spares_;
-    spare_cv_.wait(lock, [this] { return stopping_ || !wanted_.empty(); });
+    while (!stopping_ && wanted_.empty()) spare_cv_.Wait(mu_);
     --spares_;
     if (stopping_) return nullptr;
     TLoop* loop = wanted_.front();
@@ -339,10 +339,10 @@ class TLoops {
     return loop;
   }
 
-  void Watch() {
-    std::unique_lock<std::mutex> lock(mu_);
+  void Watch() EXCLUDES(mu_) {
+    TMutexLock lock(mu_);
     while (!stopping_) {
-      watch_cv_.wait_for(lock, kStallTick);
+      watch_cv_.WaitFor(mu_, kStallTick);
       if (stopping_) break;
       for (auto& l : loops_) {
         const uint64_t entries = l->entries.load(std::memory_order_relaxed);
@@ -352,7 +352,7 @@ class TLoops {
         if (spares_ > wanted_.size()) {
           l->attached.fetch_add(1);
           wanted_.push_back(l.get());
-          spare_cv_.notify_one();
+          spare_cv_.NotifyOne();
           continue;
         }
         // No spare is waiting: the threads free in other loops beyond the one each needs
@@ -363,17 +363,23 @@ class TLoops {
     }
   }
 
+  // Constant after construction (the loops themselves change: their fields are atomics,
+  // or the watcher's alone).
   const int spares_wanted_;
   std::vector<std::unique_ptr<TLoop>> loops_;
-  size_t next_ = 0;
-  std::mutex mu_;
-  std::condition_variable spare_cv_;
-  std::condition_variable watch_cv_;
-  std::condition_variable left_cv_;
-  bool stopping_ = false;      // guarded by mu_
-  size_t spares_ = 0;          // guarded by mu_: threads waiting in WaitForLoop
-  size_t live_ = 0;            // guarded by mu_: threads not yet ended
-  std::deque<TLoop*> wanted_;  // guarded by mu_: loops a spare is to join
+
+  size_t next_ = 0;  // on the acceptor's strand only
+
+  TMutex mu_;
+  TCondVar spare_cv_;
+  TCondVar watch_cv_;
+  TCondVar left_cv_;
+  bool stopping_ GUARDED_BY(mu_) = false;
+  size_t spares_ GUARDED_BY(mu_) = 0;          // threads waiting in WaitForLoop
+  size_t live_ GUARDED_BY(mu_) = 0;            // threads not yet ended
+  std::deque<TLoop*> wanted_ GUARDED_BY(mu_);  // loops a spare is to join
+
+  // Set by Start(), then only joined (Stop, Join).
   std::vector<std::thread> threads_;
   std::thread watcher_;
 };
@@ -404,11 +410,11 @@ class TWSWBBridge::Impl {
   ~Impl() { loops_.Join(); }
 
   void Activate();
-  bool Stop();
+  bool Stop() EXCLUDES(mu_, answer_gate_);
   uint16_t Port() const { return port_; }
   size_t ConnectionCap() const { return cap_; }
 
-  void Unregister(uint64_t id);
+  void Unregister(uint64_t id) EXCLUDES(mu_);
   bool Stopping() const { return stopping_.load(std::memory_order_acquire); }
   // Runs a whole request, called on the session's strand: on this thread when it does not
   // block or a seat is free (see TSeats), else once one frees, unless the queue is full
@@ -425,9 +431,9 @@ class TWSWBBridge::Impl {
   // Shared with the sessions, which may end after every thread is gone (when an I/O
   // context drops the handlers still queued): declared before, so destroyed after, the
   // loops and the lanes.
-  std::mutex mu_;
-  std::condition_variable all_closed_;
-  std::map<uint64_t, std::weak_ptr<Session>> sessions_;  // guarded by mu_
+  TMutex mu_;
+  TCondVar all_closed_;
+  std::map<uint64_t, std::weak_ptr<Session>> sessions_ GUARDED_BY(mu_);
   TByteBudget bodies_;
   std::atomic<int> busy_{0};  // requests admitted to run aside or seated whose handler runs
   std::atomic<bool> stopping_{false};
@@ -436,14 +442,17 @@ class TWSWBBridge::Impl {
 
  private:
   void DoAccept();
-  void Admit(tcp::socket socket);
+  void Admit(tcp::socket socket) EXCLUDES(mu_);
   // Runs a seated request, hands the answer on (on this thread when `in_session`, the
   // session's strand, else posted to `executor`) and passes the seat on.
   template <class Executor, class Answer>
-  void RunSeated(const TWebRequest& req, const Executor& executor, Answer& answer, bool in_session);
+  void RunSeated(const TWebRequest& req, const Executor& executor, Answer& answer, bool in_session)
+      EXCLUDES(answer_gate_);
   // Waits until every session has ended or `timeout` has passed; true when they have.
-  bool WaitAllClosed(std::chrono::milliseconds timeout);
+  bool WaitAllClosed(std::chrono::milliseconds timeout) EXCLUDES(mu_);
 
+  // Written by Activate before the threads start and by Stop, which the owner calls one
+  // at a time; the acceptor only reads cap_.
   size_t cap_ = 0;
   uint16_t port_ = 0;
   uint64_t next_id_ = 1;  // used on the acceptor's strand only
@@ -456,8 +465,8 @@ class TWSWBBridge::Impl {
   asio::steady_timer accept_retry_;
   // Held shared while a seated request's answer starts, exclusively while a stop that gave
   // up on the requests closes the sockets: no thread writes to a socket being closed.
-  std::shared_mutex answer_gate_;
-  bool sockets_closed_ = false;  // guarded by answer_gate_
+  TSharedMutex answer_gate_;
+  bool sockets_closed_ GUARDED_BY(answer_gate_) = false;
   // Declared after the members the queued requests' sessions use, so destroyed before.
   TSeats seats_;
   TLane aside_;
@@ -735,7 +744,7 @@ void TWSWBBridge::Impl::RunSeated(const TWebRequest& req, const Executor& execut
   // request.
   busy_.fetch_sub(1);
   {
-    std::shared_lock<std::shared_mutex> gate(answer_gate_);
+    TReaderLock gate(answer_gate_);
     if (!sockets_closed_) {
       if (in_session) {
         answer(std::move(res));
@@ -754,9 +763,9 @@ void TWSWBBridge::Impl::RunSeated(const TWebRequest& req, const Executor& execut
 }
 
 void TWSWBBridge::Impl::Unregister(uint64_t id) {
-  std::lock_guard<std::mutex> lock(mu_);
+  TMutexLock lock(mu_);
   sessions_.erase(id);
-  if (sessions_.empty()) all_closed_.notify_all();
+  if (sessions_.empty()) all_closed_.NotifyAll();
 }
 
 void TWSWBBridge::Impl::Activate() {
@@ -801,7 +810,7 @@ void TWSWBBridge::Impl::Admit(tcp::socket socket) {
   std::shared_ptr<Session> session;
   size_t open = 0;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    TMutexLock lock(mu_);
     open = sessions_.size();
     if (open < cap_) {
       const uint64_t id = next_id_++;
@@ -831,8 +840,11 @@ void TWSWBBridge::Impl::Admit(tcp::socket socket) {
 }
 
 bool TWSWBBridge::Impl::WaitAllClosed(std::chrono::milliseconds timeout) {
-  std::unique_lock<std::mutex> lock(mu_);
-  return all_closed_.wait_for(lock, timeout, [this] { return sessions_.empty(); });
+  TMutexLock lock(mu_);
+  const auto deadline = steady_clock::now() + timeout;
+  while (!sessions_.empty() && all_closed_.WaitUntil(mu_, deadline)) {
+  }
+  return sessions_.empty();
 }
 
 bool TWSWBBridge::Impl::Stop() {
@@ -848,7 +860,7 @@ bool TWSWBBridge::Impl::Stop() {
     });
     std::vector<std::shared_ptr<Session>> live;
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      TMutexLock lock(mu_);
       for (auto& [id, weak] : sessions_)
         if (auto s = weak.lock()) live.push_back(std::move(s));
     }
@@ -866,11 +878,11 @@ bool TWSWBBridge::Impl::Stop() {
     // for an answer that will not come. The threads still inside requests stay there
     // until those end; they no longer answer.
     loops_.WaitForThreadsOutsideRequests();
-    std::unique_lock<std::shared_mutex> gate(answer_gate_);
+    TWriterLock gate(answer_gate_);
     sockets_closed_ = true;
     std::vector<std::shared_ptr<Session>> live;
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      TMutexLock lock(mu_);
       for (auto& [id, weak] : sessions_)
         if (auto s = weak.lock()) live.push_back(std::move(s));
     }

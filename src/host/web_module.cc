@@ -54,12 +54,12 @@ std::string_view TargetPath(std::string_view target) {
 std::string TWebApp::Wsdl(const TInterfaceDef& intf, const std::string& base_url) {
   const std::string key = intf.name + '\n' + base_url;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    TMutexLock lock(mu_);
     auto it = wsdl_cache_.find(key);
     if (it != wsdl_cache_.end()) return it->second;
   }
   std::string wsdl = WriteWsdl(intf, base_url);
-  std::lock_guard<std::mutex> lock(mu_);
+  TMutexLock lock(mu_);
   // Host headers come from clients: keep the cache bounded whatever they send.
   if (wsdl_cache_.size() >= kMaxCachedWsdl) wsdl_cache_.clear();
   wsdl_cache_.emplace(key, wsdl);
@@ -71,7 +71,7 @@ THealthCheck::~THealthCheck() {
 }
 
 bool THealthCheck::Healthy(std::chrono::milliseconds wait) {
-  std::unique_lock<std::mutex> lock(mu_);
+  TMutexLock lock(mu_);
   if (!running_) {
     // The last probe has ended (it set running_ last), so its thread joins at once.
     if (thread_.joinable()) thread_.join();
@@ -79,15 +79,18 @@ bool THealthCheck::Healthy(std::chrono::milliseconds wait) {
     ++started_;
     thread_ = std::thread([this] {
       const bool answer = probe_();
-      std::lock_guard<std::mutex> lock(mu_);
+      TMutexLock lock(mu_);
       last_answer_ = answer;
       ++finished_;
       running_ = false;
-      done_.notify_all();
+      done_.NotifyAll();
     });
   }
   const uint64_t mine = started_;
-  return done_.wait_for(lock, wait, [&] { return finished_ >= mine; }) && last_answer_;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (finished_ < mine && done_.WaitUntil(mu_, deadline)) {
+  }
+  return finished_ >= mine && last_answer_;
 }
 
 bool TWSMain::IsSoapRequest(const TWebRequest& req) {

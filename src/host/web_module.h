@@ -4,15 +4,14 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 
+#include "base/thread_annotations.h"
 #include "host/peer_filter.h"
 #include "host/soap_registry.h"
 
@@ -49,17 +48,19 @@ class THealthCheck {
   THealthCheck& operator=(const THealthCheck&) = delete;
 
   // True when a probe (the one running, or a new one) answered yes within `wait`.
-  bool Healthy(std::chrono::milliseconds wait);
+  bool Healthy(std::chrono::milliseconds wait) EXCLUDES(mu_);
 
  private:
+  // Constant after construction.
   const std::function<bool()> probe_;
-  std::mutex mu_;
-  std::condition_variable done_;
-  std::thread thread_;        // guarded by mu_: the last probe's thread
-  bool running_ = false;      // guarded by mu_
-  uint64_t started_ = 0;      // guarded by mu_: probes started
-  uint64_t finished_ = 0;     // guarded by mu_: probes finished
-  bool last_answer_ = false;  // guarded by mu_: the answer of probe number finished_
+
+  TMutex mu_;
+  TCondVar done_;
+  std::thread thread_ GUARDED_BY(mu_);  // the last probe's thread
+  bool running_ GUARDED_BY(mu_) = false;
+  uint64_t started_ GUARDED_BY(mu_) = 0;      // probes started
+  uint64_t finished_ GUARDED_BY(mu_) = 0;     // probes finished
+  bool last_answer_ GUARDED_BY(mu_) = false;  // the answer of probe number finished_
 };
 
 // What all requests share: the registry, the published port, the health check and the
@@ -79,15 +80,17 @@ class TWebApp {
   const TPeerFilter& PortalPeers() const { return portal_peers_; }
 
   // The WSDL text of an interface for a base URL, built once per pair.
-  std::string Wsdl(const TInterfaceDef& intf, const std::string& base_url);
+  std::string Wsdl(const TInterfaceDef& intf, const std::string& base_url) EXCLUDES(mu_);
 
  private:
+  // Constant after construction.
   const TInvRegistry& registry_;
   const unsigned port_;
   THealthCheck* const health_;
   const TPeerFilter portal_peers_;
-  std::mutex mu_;
-  std::map<std::string, std::string> wsdl_cache_;  // guarded by mu_, bounded in size
+
+  TMutex mu_;
+  std::map<std::string, std::string> wsdl_cache_ GUARDED_BY(mu_);  // bounded in size
 };
 
 // One per request, as the HTTP server hands them out.
