@@ -90,13 +90,11 @@ void TNETNRCBODM::ConnectOwned() {
 }
 
 bool TNETNRCBODM::FindOrder(int64_t id, TFilter::TLock lock) {
-  if (!tblNETNRC.Active()) tblNETNRC.Open();
   current_ = &tblNETNRC;
   return tblNETNRC.FindByKey({TValue::Integer(id)}, lock);
 }
 
 bool TNETNRCBODM::FindOrderOfKind(int64_t id_net_paket, std::string_view kind) {
-  if (!tblNETNRCKind.Active()) tblNETNRCKind.Open();
   current_ = &tblNETNRCKind;
   return tblNETNRCKind.FindByKey({TValue::Integer(id_net_paket), TValue::Text(std::string(kind))});
 }
@@ -104,7 +102,7 @@ bool TNETNRCBODM::FindOrderOfKind(int64_t id_net_paket, std::string_view kind) {
 const TMemTable& TNETNRCBODM::CurrentOrder() const { return current_->DataSet(); }
 
 void TNETNRCBODM::RequireOrder(int64_t id) {
-  if (!FindOrder(id)) throw EZoras(Msg(msg::ecInternalError));
+  if (!FindOrder(id)) ThrowInternalError("NETNRC " + std::to_string(id) + " not found");
 }
 
 std::string TNETNRCBODM::GetOrder(int64_t id) {
@@ -117,7 +115,6 @@ std::string TNETNRCBODM::GetOrder(int64_t id) {
 }
 
 int64_t TNETNRCBODM::PackageContract(int64_t id_net_paket) {
-  if (!tblNETPAKET.Active()) tblNETPAKET.Open();
   if (!tblNETPAKET.FindByKey({TValue::Integer(id_net_paket)})) return 0;
   const TFieldView id_pog = tblNETPAKET.DataSet().FieldByName("IdPog");
   // -1 is a contract still to be opened: it holds nothing yet.
@@ -129,35 +126,32 @@ void TNETNRCBODM::RemoveOrder(int64_t id) {
   if (FindOrder(id)) tblNETNRC.Delete();
 }
 
-void TNETNRCBODM::InsertDefaults() {
-  if (!tblNETNRC.Active()) tblNETNRC.Open();
+std::unique_ptr<TPendingRow> TNETNRCBODM::InsertDefaults() {
   current_ = &tblNETNRC;
-  tblNETNRC.Insert();
-  TMemTable& row = tblNETNRC.DataSet();
+  auto pending = std::make_unique<TPendingRow>(tblNETNRC, TPendingRow::TStart::kInsert);
+  TMemTable& row = pending->Row();
   row.FieldByName("Vneseno").SetDateTime(Now());
   row.FieldByName("Status").SetString("0");
   row.FieldByName("SfSnr").SetString("O");
+  return pending;
 }
 
-int64_t TNETNRCBODM::PostNew() {
+int64_t TNETNRCBODM::PostNew(TPendingRow& pending) {
   const int64_t id =
       TBODM::CreateOnConnection<TGENIDBODM>(RequireConnection())->NextGenId(kKeyGenerator);
-  tblNETNRC.DataSet().FieldByName("IdNetNrc").SetInteger(id);
-  CheckTextWidths(tblNETNRC.DataSet(), kTexts);
-  tblNETNRC.Post();
+  pending.Row().FieldByName("IdNetNrc").SetInteger(id);
+  CheckTextWidths(pending.Row(), kTexts);
+  pending.Post();
   return id;
 }
 
 int64_t TNETNRCBODM::NewOrder(std::string_view request_packet) {
   const TRequest request = TRequest::Parse(request_packet);
-  InsertDefaults();
   int64_t id = 0;
-  try {
-    CopyRequestFields(tblNETNRC.DataSet(), request.Table(), {"IdNetPaket", "Transakcija"}, true);
-    id = PostNew();
-  } catch (...) {
-    tblNETNRC.Cancel();
-    throw;
+  {
+    const std::unique_ptr<TPendingRow> pending = InsertDefaults();
+    CopyRequestFields(pending->Row(), request.Table(), {"IdNetPaket", "Transakcija"}, true);
+    id = PostNew(*pending);
   }
   RequireOrder(id);
   return id;
@@ -169,15 +163,12 @@ int64_t TNETNRCBODM::SaveOrder(std::string_view request_packet) {
   const TRequest request = TRequest::Parse(request_packet);
   const int64_t id = request.Has("IdNetNrc") ? KeyOrZero(request.Text("IdNetNrc")) : 0;
   RequireOrder(id);
-  tblNETNRC.Edit();
-  try {
+  {
+    // A half-copied row must not be posted by the module's next look-up.
+    TPendingRow pending(tblNETNRC, TPendingRow::TStart::kEdit);
     CopyRequest(request.Table());
     CheckRow(request.Table());
-    tblNETNRC.Post();
-  } catch (...) {
-    // A half-copied row must not be posted by the module's next look-up.
-    tblNETNRC.Cancel();
-    throw;
+    pending.Post();
   }
   RequireOrder(id);
   return id;
@@ -302,7 +293,6 @@ void TNETNRCBODM::ComputeValueOrder(std::string_view sf_vln) {
       RoundToStep(value * 100 / (Number(row, "PvzPrj") + 100), std::pow(10.0, -decimals));
   const double commission = RoundToStep(value - invested, 0.01);
   row.FieldByName("InvVrdNrc").SetFloat(invested);
-  if (!tblSFVP.Active()) tblSFVP.Open();
   if (!IntegerFits(TFieldType::kI2, sf_vp) || !tblSFVP.FindByKey({TValue::Integer(sf_vp)})) {
     throw EZoras(Msg(msg::ecWarningVPNOtFound));
   }
@@ -366,7 +356,6 @@ void TNETNRCBODM::Complete() {
   const std::string status = FieldText(row, "Status");
   if (IsNumberedKind(kind) && IsEmpty(row, "StNrcInt")) AssignOrderNumber();
   if ((status == "P" || status == "R") && !IsZero(row, "IdNetRcn") && IsZero(row, "SfRcn")) {
-    if (!tblNETRCN.Active()) tblNETRCN.Open();
     if (tblNETRCN.FindByKey({TValue::Integer(row.FieldByName("IdNetRcn").AsInteger())})) {
       row.FieldByName("SfRcn").SetValue(tblNETRCN.DataSet().FieldByName("SfRcn").Value());
     }
@@ -392,11 +381,12 @@ bool TNETNRCBODM::HasAccession(int64_t id_net_paket, int64_t sf_vp, int64_t exce
 }
 
 void TNETNRCBODM::AssignOrderNumber() {
-  if (tblNETNRC.State() == TFilter::TState::kBrowse) throw EZoras(Msg(msg::ecInternalError));
+  if (tblNETNRC.State() == TFilter::TState::kBrowse) {
+    ThrowInternalError("order number asked for outside an edit or insert");
+  }
   const std::string kind = FieldText(tblNETNRC.DataSet(), "Transakcija");
   if (kind != "N" && kind != "P") return;
   const int sf_org = RequireConnection().CallContext().SfOrg;
-  if (!tblORG.Active()) tblORG.Open();
   if (!IntegerFits(TFieldType::kI2, sf_org) || !tblORG.FindByKey({TValue::Integer(sf_org)})) {
     return;
   }

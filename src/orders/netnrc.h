@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -189,10 +190,11 @@ class TNETNRCBODM : public TBODM {
 
   // --- The save path (netnrc.cc), on the row tblNETNRC holds in insert or edit ---
 
-  // Inserts a row with the defaults of a new order (tblNETNRC then in insert state).
-  void InsertDefaults();
-  // Gives the inserted row its key and stores it; returns the key.
-  int64_t PostNew();
+  // Starts a new order's row in tblNETNRC with its defaults; the guard cancels it unless
+  // it is posted.
+  std::unique_ptr<TPendingRow> InsertDefaults();
+  // Gives the inserted row of `pending` its key and stores it; returns the key.
+  int64_t PostNew(TPendingRow& pending);
   // Copies the request's columns that the row's kind carries.
   void CopyRequest(const TMemTable& request);
   // The checks, in the order they refuse in, then the completion of a row that passed.

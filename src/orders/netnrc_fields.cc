@@ -218,7 +218,6 @@ class TOrderLookups {
     if (found == securities_.end()) {
       std::optional<TSecurity> value;
       TFilter& table = module_.tblSFVP;
-      if (!table.Active()) table.Open();
       if (IntegerFits(TFieldType::kI2, key) && table.FindByKey({TValue::Integer(key)})) {
         const TMemTable& s = table.DataSet();
         value = TSecurity{FieldText(s, "Krt"), FieldText(s, "Nzv"), FieldText(s, "Isin"),
@@ -238,7 +237,6 @@ class TOrderLookups {
       const int64_t id_pog = module_.PackageContract(id_net_paket.AsInteger());
       TFilter& contracts = module_.tblPOG;
       std::string krt_kdd;
-      if (id_pog != 0 && !contracts.Active()) contracts.Open();
       if (id_pog != 0 && contracts.FindByKey({TValue::Integer(id_pog)})) {
         krt_kdd = FieldText(contracts.DataSet(), "KrtKDD");
       }
@@ -306,14 +304,12 @@ class TOrderLookups {
 
   // Column `column` of the row of `table` with key `key`; "" when there is none.
   static std::string Find(TFilter& table, TValue key, std::string_view column) {
-    if (!table.Active()) table.Open();
     if (!table.FindByKey({std::move(key)})) return {};
     return FieldText(table.DataSet(), column);
   }
 
   std::optional<TAccount> Account(TFilter& table, const TFieldView& id) {
     if (id.IsNull()) return std::nullopt;
-    if (!table.Active()) table.Open();
     if (!table.FindByKey({TValue::Integer(id.AsInteger())})) return std::nullopt;
     const TMemTable& account = table.DataSet();
     return TAccount{FieldText(account, "Rcn"), PersonName(account.FieldByName("SfOsbBnk"))};

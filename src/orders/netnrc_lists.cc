@@ -104,8 +104,8 @@ std::vector<std::string> ParseCodes(std::string_view list) {
   std::vector<std::string> codes;
   try {
     codes = ParseQuotedCodes(list);
-  } catch (const EZoras&) {
-    throw EZoras(Msg(msg::ecInternalError));
+  } catch (const EZoras& e) {
+    ThrowInternalError("order status list: " + std::string(e.what()));
   }
   return codes;
 }

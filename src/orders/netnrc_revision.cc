@@ -43,7 +43,7 @@ TRevision TNETNRCBODM::ReviseOrder(int64_t id, int64_t id_net_paket, TNETPaketBO
   result.revised_order = id;
   // The order is read as its packet whatever the kind, so a missing one always fails.
   const std::string packet = GetOrder(id);
-  if (packet.empty()) throw EZoras(Msg(msg::ecInternalError));
+  if (packet.empty()) ThrowInternalError("NETNRC " + std::to_string(id) + " to revise not found");
   TMemTable source = LoadPacket(packet);
   source.First();
   if (kind == "S") {
@@ -59,57 +59,41 @@ TRevision TNETNRCBODM::ReviseOrder(int64_t id, int64_t id_net_paket, TNETPaketBO
 // Marks order `id` superseded and enters its copy, numbered anew; returns the copy's id.
 int64_t TNETNRCBODM::SupersedeOrder(int64_t id, int64_t id_net_paket, const TMemTable& source) {
   RequireOrder(id);
-  tblNETNRC.Edit();
-  try {
-    tblNETNRC.DataSet().FieldByName("SfSnr").SetString("C");
-    SetFieldText(&tblNETNRC.DataSet(), "Opomba", Msg(msg::ecInformSaveNrc));
-    tblNETNRC.Post();
-  } catch (...) {
-    tblNETNRC.Cancel();
-    throw;
+  {
+    TPendingRow superseded(tblNETNRC, TPendingRow::TStart::kEdit);
+    superseded.Row().FieldByName("SfSnr").SetString("C");
+    SetFieldText(&superseded.Row(), "Opomba", Msg(msg::ecInformSaveNrc));
+    superseded.Post();
   }
-  InsertDefaults();
-  try {
-    TMemTable& row = tblNETNRC.DataSet();
-    CopyRequestFieldsExcept(row, source, kNotRevised);
-    MarkRevision(row, id_net_paket, id);
-    SetFieldText(&row, "Opomba", Msg(msg::ecInformNewNrc));
-    AssignOrderNumber();
-    return PostNew();
-  } catch (...) {
-    tblNETNRC.Cancel();
-    throw;
-  }
+  const std::unique_ptr<TPendingRow> copy = InsertDefaults();
+  TMemTable& row = copy->Row();
+  CopyRequestFieldsExcept(row, source, kNotRevised);
+  MarkRevision(row, id_net_paket, id);
+  SetFieldText(&row, "Opomba", Msg(msg::ecInformNewNrc));
+  AssignOrderNumber();
+  return PostNew(*copy);
 }
 
 // Enters a cancellation of order `id` (no kind, no security of its own); returns its id.
 int64_t TNETNRCBODM::EnterCancellation(int64_t id, int64_t id_net_paket, const TMemTable& source) {
-  InsertDefaults();
-  try {
-    TMemTable& row = tblNETNRC.DataSet();
-    CopyRequestFields(row, source, kCancellationCopied, true);
-    row.FieldByName("SfSnr").SetString("S");
-    SetFieldText(&row, "Opomba", Msg(msg::ecInformCancelNrc));
-    MarkRevision(row, id_net_paket, id);
-    return PostNew();
-  } catch (...) {
-    tblNETNRC.Cancel();
-    throw;
-  }
+  const std::unique_ptr<TPendingRow> pending = InsertDefaults();
+  TMemTable& row = pending->Row();
+  CopyRequestFields(row, source, kCancellationCopied, true);
+  row.FieldByName("SfSnr").SetString("S");
+  SetFieldText(&row, "Opomba", Msg(msg::ecInformCancelNrc));
+  MarkRevision(row, id_net_paket, id);
+  return PostNew(*pending);
 }
 
 // Cancels order `id` in place and recomputes its package's summary through `packages`
 // when given.
 void TNETNRCBODM::CancelInPlace(int64_t id, TNETPaketBODM* packages) {
   RequireOrder(id);
-  tblNETNRC.Edit();
-  try {
-    tblNETNRC.DataSet().FieldByName("SfSnr").SetString("S");
-    tblNETNRC.DataSet().FieldByName("Status").SetString("S");
-    tblNETNRC.Post();
-  } catch (...) {
-    tblNETNRC.Cancel();
-    throw;
+  {
+    TPendingRow cancelled(tblNETNRC, TPendingRow::TStart::kEdit);
+    cancelled.Row().FieldByName("SfSnr").SetString("S");
+    cancelled.Row().FieldByName("Status").SetString("S");
+    cancelled.Post();
   }
   if (packages != nullptr) {
     const TFieldView paket = tblNETNRC.DataSet().FieldByName("IdNetPaket");
