@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "support/error_of.h"
 #include "base/messages.h"
 #include "clients/clients_fixture.h"
 #include "support/golden.h"
@@ -106,12 +107,8 @@ TEST_P(BankRegisterTest, OneLetterNamesAreRefusedBeforeAnyStatement) {
   };
   for (const TCase& c : cases) {
     int pages = 4;
-    try {
-      register_->SearchRegister(c.criteria, 1, &pages);
-      ADD_FAILURE() << "no refusal for " << c.criteria.name << "/" << c.criteria.first_name;
-    } catch (const EZoras& e) {
-      EXPECT_EQ(e.what(), c.message);
-    }
+    EXPECT_EQ(ErrorOf([&] { register_->SearchRegister(c.criteria, 1, &pages); }), c.message)
+        << c.criteria.name << "/" << c.criteria.first_name;
     EXPECT_EQ(pages, 4);
   }
   EXPECT_TRUE(trace_.empty());
@@ -319,12 +316,7 @@ TEST_P(BankRegisterTest, ImportOfAnUnknownOrUnfitEntryStoresNothing) {
       {"2", Msg(msg::ecValueTooLong, {"SfSos", "1"})},
   };
   for (const TCase& c : cases) {
-    try {
-      register_->ImportClient(c.key);
-      ADD_FAILURE() << "no refusal for '" << c.key << "'";
-    } catch (const EZoras& e) {
-      EXPECT_EQ(e.what(), c.message) << c.key;
-    }
+    EXPECT_EQ(ErrorOf([&] { register_->ImportClient(c.key); }), c.message) << c.key;
   }
   EXPECT_EQ(Value("SELECT COUNT(*) FROM OSB"), "0");
   EXPECT_TRUE(Trail().empty());

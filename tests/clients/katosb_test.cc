@@ -10,6 +10,7 @@
 
 #include "base/errors.h"
 #include "clients/clients_fixture.h"
+#include "support/error_of.h"
 
 namespace zoras {
 namespace {
@@ -222,12 +223,10 @@ TEST_P(KatOsbTest, AddKatOsbOnlyExtendsAnExistingCategorisation) {
   EXPECT_EQ(Value("SELECT SFPRI FROM KATOSB WHERE KATOSBID = 3"), "<null>");
 
   // A code too long for its column is refused before anything is written.
-  try {
-    kat_->AddKatOsb(Request({{"SfOsb", "7"}, {"SfPro", "AB"}, {"SfPri", "1"}}));
-    ADD_FAILURE() << "no error";
-  } catch (const EZoras& e) {
-    EXPECT_EQ(std::string(e.what()), "Vrednost polja SFPRO je predolga (največ 1 znakov).");
-  }
+  EXPECT_EQ(ErrorOf([&] {
+              kat_->AddKatOsb(Request({{"SfOsb", "7"}, {"SfPro", "AB"}, {"SfPri", "1"}}));
+            }),
+            "Vrednost polja SFPRO je predolga (največ 1 znakov).");
   EXPECT_EQ(Value("SELECT COUNT(*) FROM KATOSB"), "5");
   EXPECT_EQ(Trail().size(), 3u);
 }

@@ -9,6 +9,7 @@
 
 #include "base/errors.h"
 #include "clients/clients_fixture.h"
+#include "support/error_of.h"
 #include "support/golden.h"
 
 namespace zoras {
@@ -239,12 +240,7 @@ TEST_P(OsbTest, SaveFailures) {
                {Request({{"SfOsb", "5"}, {"Poklic", std::string(221, 'x')}}),
                 "Vrednost polja Poklic je predolga (največ 220 znakov)."}};
   for (const Case& c : cases) {
-    try {
-      osb_->SaveOsbFromPacket(c.request);
-      ADD_FAILURE() << "no error for " << c.message;
-    } catch (const EZoras& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
+    EXPECT_EQ(ErrorOf([&] { osb_->SaveOsbFromPacket(c.request); }), c.message);
   }
   EXPECT_EQ(Value("SELECT Poklic FROM OSB WHERE SfOsb = 5"), "<null>");
   EXPECT_TRUE(Trail().empty());
@@ -300,12 +296,8 @@ TEST_P(OsbTest, ConsentCodeOutsideTheListIsRefusedBeforeAnyStatement) {
   Run("INSERT INTO KOMITENT (KOMITENT_ID) VALUES (4711)");
   AddPerson(5, "KrtBnk, SfSgs", "'4711', 'N'");
   for (const std::string code : {"X", "", "DD", "'", "F"}) {  // F: a code of another list
-    try {
-      osb_->SetConsentByKomitent(4711, code);
-      ADD_FAILURE() << "no error for '" << code << "'";
-    } catch (const EZoras& e) {
-      EXPECT_EQ(std::string(e.what()), "Neznana koda soglasja '" + code + "'.");
-    }
+    EXPECT_EQ(ErrorOf([&] { osb_->SetConsentByKomitent(4711, code); }),
+              "Neznana koda soglasja '" + code + "'.");
   }
   EXPECT_EQ(Value("SELECT SfSgs FROM OSB WHERE SfOsb = 5"), "N");
 }

@@ -15,6 +15,7 @@
 #include "clients/contracts_fixture.h"
 #include "db/fault_injection.h"
 #include "db/transaction.h"
+#include "support/error_of.h"
 
 namespace zoras {
 namespace {
@@ -188,12 +189,7 @@ TEST_P(PogTest, CreatePogRefusalsWriteNothing) {
        "Vrednost polja SfDjv je predolga (največ 1 znakov)."},
   };
   for (const Case& c : cases) {
-    try {
-      pog_->CreatePog(c.request);
-      ADD_FAILURE() << c.what << ": no error";
-    } catch (const EZoras& e) {
-      EXPECT_EQ(std::string(e.what()), c.message) << c.what;
-    }
+    EXPECT_EQ(ErrorOf([&] { pog_->CreatePog(c.request); }), c.message) << c.what;
     EXPECT_EQ(Counts(), "0/0/0") << c.what;
   }
   // A refused contract takes no key: the next one is still the first.
@@ -323,12 +319,7 @@ TEST_P(PogTest, SavePogPartiesRefusals) {
        "Vrednost polja TxtNsl je predolga (največ 254 znakov)."},
   };
   for (const Case& c : cases) {
-    try {
-      pog_->SavePogParties(Request(c.fields));
-      ADD_FAILURE() << c.message;
-    } catch (const EZoras& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
+    EXPECT_EQ(ErrorOf([&] { pog_->SavePogParties(Request(c.fields)); }), c.message);
   }
   EXPECT_EQ(Value("SELECT SfRcn FROM POG"), "11");
   EXPECT_TRUE(Trail().empty());
@@ -723,18 +714,9 @@ TEST_P(PogListTest, UnknownStateIsRefusedBeforeAnyStatement) {
   TDM connection(FaultyFactory(*db_, plan)(), "");
   auto pog = TBODM::CreateOnConnection<TPOGBODM>(connection);
   for (const char* state : {"open", "Active", "ACTIVE", " active", "closed ", "aktivne"}) {
-    for (int call = 0; call < 2; ++call) {
-      try {
-        if (call == 0) {
-          pog->GetClientPogs(7, state, false);
-        } else {
-          pog->GetClientPogsByKrtBnk("4711", state, "market");
-        }
-        ADD_FAILURE() << state;
-      } catch (const EZoras& e) {
-        EXPECT_EQ(std::string(e.what()), "Neznano stanje pogodbe '" + std::string(state) + "'.");
-      }
-    }
+    const std::string refusal = "Neznano stanje pogodbe '" + std::string(state) + "'.";
+    EXPECT_EQ(ErrorOf([&] { pog->GetClientPogs(7, state, false); }), refusal);
+    EXPECT_EQ(ErrorOf([&] { pog->GetClientPogsByKrtBnk("4711", state, "market"); }), refusal);
   }
   // A client 0 or an empty register key does not let an unknown state through either.
   EXPECT_THROW(pog->GetClientPogs(0, "open", false), EZoras);

@@ -11,6 +11,7 @@
 
 #include "base/errors.h"
 #include "clients/contracts_fixture.h"
+#include "support/error_of.h"
 
 namespace zoras {
 namespace {
@@ -83,12 +84,7 @@ TEST_P(PosTest, CreatePosRefusalsWriteNothing) {
        "Vrednost polja SfPos je predolga (največ 1 znakov)."},
   };
   for (const Case& c : cases) {
-    try {
-      pos_->CreatePos(c.request);
-      ADD_FAILURE() << c.message;
-    } catch (const EZoras& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
+    EXPECT_EQ(ErrorOf([&] { pos_->CreatePos(c.request); }), c.message);
   }
   EXPECT_EQ(Value("SELECT COUNT(*) FROM POS"), "5");
   EXPECT_TRUE(Trail().empty());

@@ -17,21 +17,13 @@
 #include "db/db_test_util.h"
 #include "db/dialect.h"
 #include "db/sql_params.h"
+#include "support/error_of.h"
 
 namespace zoras {
 namespace {
 
 TDateTime Dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
   return TDateTime::Encode(y, mo, d, h, mi, s, ms);
-}
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EZoras& e) {
-    return e.what();
-  }
-  return "(no error)";
 }
 
 std::string Lower(std::string s) {

@@ -11,6 +11,7 @@
 #include "base/errors.h"
 #include "orders/netnrc.h"
 #include "orders/orders_fixture.h"
+#include "support/error_of.h"
 
 namespace zoras {
 
@@ -46,16 +47,6 @@ class NetNrcTest : public OrdersTest {
     OrdersTest::TearDown();
   }
 
-  // The message of the EZoras that `f` throws; "" when it throws nothing.
-  template <class F>
-  static std::string Refusal(F&& f) {
-    try {
-      f();
-    } catch (const EZoras& e) {
-      return e.what();
-    }
-    return {};
-  }
   // A new order of `kind` in package `paket`, then saved with `fields` (its id added).
   int64_t Save(const std::string& kind, TFields fields, int paket = 5) {
     const int64_t id =

@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "db/transaction.h"
 #include "orders/orders_fixture.h"
+#include "support/error_of.h"
 
 namespace zoras {
 namespace {
@@ -27,16 +28,6 @@ class PaketTest : public OrdersTest {
     OrdersTest::TearDown();
   }
 
-  // The message of the EZoras that `f` throws; "" when it throws nothing.
-  template <class F>
-  static std::string Refusal(F&& f) {
-    try {
-      f();
-    } catch (const EZoras& e) {
-      return e.what();
-    }
-    return {};
-  }
   // Columns of package `id`, "/"-joined ("<null>" for null).
   std::string Columns(int id, const std::vector<std::string>& columns) {
     std::string out;

@@ -11,6 +11,7 @@
 #include "clients/contracts_fixture.h"
 #include "db/fault_injection.h"
 #include "db/transaction.h"
+#include "support/error_of.h"
 #include "support/golden.h"
 
 namespace zoras {
@@ -52,16 +53,6 @@ class PersonsAccountsTest : public ContractsTest {
     const TMemTable table = LoadPacket(packet);
     for (const TFieldDef& f : table.FieldDefs()) names.push_back(f.name);
     return names;
-  }
-  // The message of the EZoras that `call` throws; "" when it throws none.
-  template <class F>
-  static std::string Refusal(F call) {
-    try {
-      call();
-    } catch (const EZoras& e) {
-      return e.what();
-    }
-    return "";
   }
 
   // Expects `packet` to be the golden packet of `label`, which both drivers' runs compare

@@ -13,6 +13,7 @@
 #include "base/messages.h"
 #include "db/transaction.h"
 #include "orders/orders_fixture.h"
+#include "support/error_of.h"
 #include "support/golden.h"
 
 namespace zoras {
@@ -116,16 +117,6 @@ class ThirdRightTest : public OrdersTest {
     return out;
   }
   static size_t Rows(const std::string& packet) { return LoadPacket(packet).RecordCount(); }
-  // The message of the EZoras that `call` throws; "" when it throws none.
-  template <class F>
-  static std::string Refusal(F call) {
-    try {
-      call();
-    } catch (const EZoras& e) {
-      return e.what();
-    }
-    return "";
-  }
   // Entry 1 of package 5: a pledge of KRKG and PETG, two beneficiaries and a person with
   // a role.
   void AddPledgeWithChildren() {
