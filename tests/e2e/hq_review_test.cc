@@ -84,24 +84,11 @@ class HqReviewTest : public TOrderEntryTest {
     AddUser("zaledje", "Centrala1", "061");
   }
 
-  // A headquarters session of `user` ("centrala", or "zaledje" with the same right).
-  std::string Centrala(const std::string& user = "centrala") {
-    const TSoapReply r = Hq("Login", {{"AUsername", user}, {"APassword", "Centrala1"}});
-    EXPECT_FALSE(r.fault) << r.body;
-    return testing::Cookie(testing::SidOf(r.Result()), user);
-  }
-
   // Calls `op` with the request in `request_name` and an empty `response_name`.
   TOrderScreenReply Query(const std::string& op, const std::string& request_name,
                           const std::string& request, const std::string& response_name,
                           const std::string& cookie) {
-    TOrderScreenReply reply;
-    reply.reply = Hq(op, {{request_name, request}, {response_name, ""}}, cookie);
-    if (reply.reply.fault) return reply;
-    reply.mode = reply.reply.Result();
-    reply.text = reply.reply.values[response_name];
-    reply.packets = TMultiPacket::Parse(reply.text);
-    return reply;
+    return ScreenOf(Hq(op, {{request_name, request}, {response_name, ""}}, cookie), response_name);
   }
   TOrderScreenReply Orders(const std::string& cookie, const TRequestFields& fields) {
     return Query("GetOrders", "AXMLDPRequest", Request(fields), "AXMLMPDPResponse", cookie);
