@@ -7,17 +7,16 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/errors.h"
-#include "support/error_of.h"
 #include "base/messages.h"
 #include "clients/clients_fixture.h"
+#include "support/error_of.h"
 #include "support/golden.h"
+#include "support/read_file.h"
 
 namespace zoras {
 namespace {
@@ -361,10 +360,8 @@ TEST(RegisterLogFile, AppendsDatedLinesAndNeverThrows) {
   AppendRegisterLogLine(folder, "Before x");
   AppendRegisterLogLine(folder, "After ");
   ResetClockForTesting();
-  std::ifstream in(folder / "ZorAS_Log.txt");
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), "16.03.2026 09:05:07 : Before x\n16.03.2026 09:05:07 : After \n");
+  EXPECT_EQ(ReadFile(folder / "ZorAS_Log.txt"),
+            "16.03.2026 09:05:07 : Before x\n16.03.2026 09:05:07 : After \n");
   std::filesystem::remove_all(folder);
   AppendRegisterLogLine(folder / "missing" / "folder", "lost");  // reported, not thrown
   EXPECT_FALSE(std::filesystem::exists(folder));

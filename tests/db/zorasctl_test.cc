@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "db/database.h"
 #include "db/zorasctl_util.h"
 #include "packet/base64.h"
+#include "support/read_file.h"
 
 namespace zoras {
 namespace {
@@ -36,13 +36,6 @@ struct TRun {
   int exit_code = -1;
   std::string out, err;
 };
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // `conninfo` without its user and password, which an alias must not hold: the login
 // comes from ZOR.INI.
