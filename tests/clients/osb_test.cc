@@ -11,6 +11,7 @@
 #include "clients/clients_fixture.h"
 #include "support/error_of.h"
 #include "support/golden.h"
+#include "support/packet_view.h"
 
 namespace zoras {
 namespace {
@@ -54,8 +55,7 @@ TEST_P(OsbTest, PersonPacketHasColumnsThenDerivedFieldsInOrder) {
   ASSERT_NE(packet, "");
   const TMemTable row = Row(packet);
 
-  std::vector<std::string> names;
-  for (const TFieldDef& f : row.FieldDefs()) names.push_back(f.name);
+  const std::vector<std::string> names = FieldNames(row);
   auto at = [&](const std::string& name) {
     return std::find(names.begin(), names.end(), name) - names.begin();
   };
@@ -266,8 +266,7 @@ TEST_P(OsbTest, BanksAreTheActiveHomeBanksByName) {
   std::vector<std::string> names;
   for (banks.First(); !banks.Eof(); banks.Next()) names.push_back(Text(banks, "Nzv"));
   EXPECT_EQ(names, (std::vector<std::string>{"Banka Čopova", "Zadnja banka"}));
-  std::vector<std::string> fields;
-  for (const TFieldDef& f : banks.FieldDefs()) fields.push_back(f.name);
+  const std::vector<std::string> fields = FieldNames(banks);
   const std::vector<std::string> tail(fields.end() - 5, fields.end());
   EXPECT_EQ(tail,
             (std::vector<std::string>{"OSDIZDAN", "DURSNZV", "Izobrazba", "OSBIMENZV", "SfSgs"}));

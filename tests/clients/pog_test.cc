@@ -16,6 +16,7 @@
 #include "db/fault_injection.h"
 #include "db/transaction.h"
 #include "support/error_of.h"
+#include "support/packet_view.h"
 
 namespace zoras {
 namespace {
@@ -58,24 +59,8 @@ class PogTest : public ContractsTest {
     return Value("SELECT COUNT(*) FROM POG") + "/" + Value("SELECT COUNT(*) FROM POS") + "/" +
            Value("SELECT COUNT(*) FROM ACT");
   }
-  // The names of a packet's fields, in order.
-  static std::vector<std::string> FieldNames(const std::string& packet) {
-    std::vector<std::string> names;
-    const TMemTable row = Row(packet);
-    for (const TFieldDef& f : row.FieldDefs()) names.push_back(f.name);
-    return names;
-  }
   // The IdPog of each row of a packet, joined by ",".
-  static std::string Keys(const std::string& packet) {
-    if (packet.empty()) return "";
-    TMemTable rows = LoadPacket(packet);
-    std::string out;
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-      if (!out.empty()) out += ",";
-      out += rows.FieldByName("IdPog").AsString();
-    }
-    return out;
-  }
+  static std::string Keys(const std::string& packet) { return Fields(packet, "IdPog"); }
   // A contract whose columns are bound (texts with line breaks, dates).
   void AddBound(int id_pog, const std::vector<std::pair<std::string, TValue>>& row) {
     std::string columns = "IdPog", values = ":IdPog";
@@ -205,36 +190,13 @@ TEST_P(PogTest, CreatePogKeepsPositionsTheContractHasAlready) {
             "50 N,101 R");
 }
 
-// A connection whose n-th statement fails as the database would fail it.
-class TFailNth : public TProbeConnection {
- public:
-  TFailNth(std::unique_ptr<TDbConnection> inner, int n)
-      : TProbeConnection(std::move(inner), std::make_shared<TConnectionProbe>()), n_(n) {}
-  TMemTable Query(std::string_view sql, const TSqlParams& params) override {
-    Count(sql);
-    return TProbeConnection::Query(sql, params);
-  }
-  int64_t Execute(std::string_view sql, const TSqlParams& params) override {
-    Count(sql);
-    return TProbeConnection::Execute(sql, params);
-  }
-  bool Failed() const { return seen_ >= n_; }
-
- private:
-  void Count(std::string_view sql) {
-    if (++seen_ == n_) throw EDatabaseError("injected failure of statement " + std::string(sql));
-  }
-  const int n_;
-  int seen_ = 0;
-};
-
 TEST_P(PogTest, CreatePogIsAllOrNothingWhicheverStatementFails) {
   // Fails each statement of the unit of work in turn: a failure anywhere leaves no
   // contract, no position, no trail row and no key drawn.
   int failures = 0;
   for (int n = 1;; ++n) {
-    auto inner = std::make_unique<TFailNth>(db_->Open(), n);
-    TFailNth& faulty = *inner;
+    auto inner = std::make_unique<TLateFaultConnection>(db_->Open(), "", n);
+    TLateFaultConnection& faulty = *inner;
     TDM connection(std::move(inner), "");
     connection.CallContext().Usr = "JNOVAK";
     bool threw = false;

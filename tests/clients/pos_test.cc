@@ -12,6 +12,7 @@
 #include "base/errors.h"
 #include "clients/contracts_fixture.h"
 #include "support/error_of.h"
+#include "support/packet_view.h"
 
 namespace zoras {
 namespace {
@@ -40,12 +41,6 @@ class PosTest : public ContractsTest {
   void TearDown() override {
     pos_.reset();
     ContractsTest::TearDown();
-  }
-  static std::vector<std::string> FieldNames(const std::string& packet) {
-    std::vector<std::string> names;
-    const TMemTable row = Row(packet);
-    for (const TFieldDef& f : row.FieldDefs()) names.push_back(f.name);
-    return names;
   }
 
   std::unique_ptr<TPOSBODM> pos_;

@@ -10,8 +10,8 @@
 
 #include "base/errors.h"
 #include "clients/clients_fixture.h"
+#include "db/fault_injection.h"
 #include "db/transaction.h"
-#include "orders/orders_fixture.h"
 #include "support/error_of.h"
 #include "support/golden.h"
 

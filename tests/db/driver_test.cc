@@ -18,6 +18,7 @@
 #include "db/dialect.h"
 #include "db/sql_params.h"
 #include "support/error_of.h"
+#include "support/packet_view.h"
 
 namespace zoras {
 namespace {
@@ -358,9 +359,7 @@ TEST_P(DriverTest, ColumnsAreNamedAndTypedAlikeOnEveryDriver) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sql);
     TMemTable t = conn_->Query(c.sql);
-    std::vector<std::string> names;
-    for (const auto& f : t.FieldDefs()) names.push_back(f.name);
-    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(FieldNames(t), c.names);
   }
 
   const struct {

@@ -21,6 +21,7 @@
 #include "packet/packet_reader.h"
 #include "packet/text_packet.h"
 #include "support/golden.h"
+#include "support/packet_view.h"
 #include "support/request_packet.h"
 
 namespace zoras {
@@ -29,16 +30,6 @@ namespace {
 using testing::TSoapReply;
 using Strings = std::vector<std::string>;
 using Fields = std::vector<std::pair<std::string, std::string>>;
-
-// The values of `column` in the packet's rows, in order.
-Strings Column(const std::string& packet, const std::string& column) {
-  Strings values;
-  if (packet.empty()) return values;
-  TMemTable rows = LoadPacket(packet);
-  for (rows.First(); !rows.Eof(); rows.Next())
-    values.push_back(rows.FieldByName(column).AsString());
-  return values;
-}
 
 // The section names of a multi-packet response, in order.
 Strings Sections(const std::string& response) {

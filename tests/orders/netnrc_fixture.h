@@ -56,12 +56,7 @@ class NetNrcTest : public OrdersTest {
   }
   // Columns of order `id`, "/"-joined ("<null>" for null).
   std::string Columns(int64_t id, const std::vector<std::string>& columns) {
-    std::string out;
-    for (const std::string& c : columns) {
-      if (!out.empty()) out += "/";
-      out += Value("SELECT " + c + " FROM NETNRC WHERE IdNetNrc = " + std::to_string(id));
-    }
-    return out;
+    return Row("NETNRC", "IdNetNrc", id, columns);
   }
   // The named field of every row of a packet, ","-joined ("<null>" for null).
   static std::string PacketColumn(const std::string& packet, const std::string& field) {

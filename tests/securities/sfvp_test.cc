@@ -18,6 +18,7 @@
 #include "packet/packet_reader.h"
 #include "support/error_of.h"
 #include "support/golden.h"
+#include "support/packet_view.h"
 #include "support/schema_db.h"
 
 namespace zoras {
@@ -39,22 +40,6 @@ constexpr int kThird = 4;       // domestic, kind 3
 constexpr int kFundPrices = 5;  // fund unit prices, kind T
 
 TValue DateOrNull(std::optional<TDateTime> d) { return d ? TValue::Date(*d) : TValue(); }
-
-// The values of one column of a packet, row by row.
-std::vector<std::string> Column(const std::string& packet, const char* field) {
-  std::vector<std::string> values;
-  if (packet.empty()) return values;
-  TMemTable rows = LoadPacket(packet);
-  for (rows.First(); !rows.Eof(); rows.Next()) values.push_back(rows.FieldByName(field).AsString());
-  return values;
-}
-
-std::vector<std::string> FieldNames(const std::string& packet) {
-  std::vector<std::string> names;
-  TMemTable rows = LoadPacket(packet);
-  for (const auto& def : rows.FieldDefs()) names.push_back(def.name);
-  return names;
-}
 
 class SecuritiesCatalogueTest : public TSchemaDatabaseTest {
  protected:
