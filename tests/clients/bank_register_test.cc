@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,7 +14,9 @@
 #include "base/errors.h"
 #include "base/messages.h"
 #include "clients/clients_fixture.h"
+#include "support/error_of.h"
 #include "support/golden.h"
+#include "support/read_file.h"
 
 namespace zoras {
 namespace {
@@ -106,12 +106,8 @@ TEST_P(BankRegisterTest, OneLetterNamesAreRefusedBeforeAnyStatement) {
   };
   for (const TCase& c : cases) {
     int pages = 4;
-    try {
-      register_->SearchRegister(c.criteria, 1, &pages);
-      ADD_FAILURE() << "no refusal for " << c.criteria.name << "/" << c.criteria.first_name;
-    } catch (const EZoras& e) {
-      EXPECT_EQ(e.what(), c.message);
-    }
+    EXPECT_EQ(ErrorOf([&] { register_->SearchRegister(c.criteria, 1, &pages); }), c.message)
+        << c.criteria.name << "/" << c.criteria.first_name;
     EXPECT_EQ(pages, 4);
   }
   EXPECT_TRUE(trace_.empty());
@@ -319,12 +315,7 @@ TEST_P(BankRegisterTest, ImportOfAnUnknownOrUnfitEntryStoresNothing) {
       {"2", Msg(msg::ecValueTooLong, {"SfSos", "1"})},
   };
   for (const TCase& c : cases) {
-    try {
-      register_->ImportClient(c.key);
-      ADD_FAILURE() << "no refusal for '" << c.key << "'";
-    } catch (const EZoras& e) {
-      EXPECT_EQ(e.what(), c.message) << c.key;
-    }
+    EXPECT_EQ(ErrorOf([&] { register_->ImportClient(c.key); }), c.message) << c.key;
   }
   EXPECT_EQ(Value("SELECT COUNT(*) FROM OSB"), "0");
   EXPECT_TRUE(Trail().empty());
@@ -369,10 +360,8 @@ TEST(RegisterLogFile, AppendsDatedLinesAndNeverThrows) {
   AppendRegisterLogLine(folder, "Before x");
   AppendRegisterLogLine(folder, "After ");
   ResetClockForTesting();
-  std::ifstream in(folder / "ZorAS_Log.txt");
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), "16.03.2026 09:05:07 : Before x\n16.03.2026 09:05:07 : After \n");
+  EXPECT_EQ(ReadFile(folder / "ZorAS_Log.txt"),
+            "16.03.2026 09:05:07 : Before x\n16.03.2026 09:05:07 : After \n");
   std::filesystem::remove_all(folder);
   AppendRegisterLogLine(folder / "missing" / "folder", "lost");  // reported, not thrown
   EXPECT_FALSE(std::filesystem::exists(folder));

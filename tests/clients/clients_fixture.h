@@ -12,6 +12,7 @@
 #include "packet/packet_reader.h"
 #include "packet/text_packet.h"
 #include "security/activity.h"
+#include "support/request_packet.h"
 #include "support/schema_db.h"
 
 namespace zoras {
@@ -55,13 +56,7 @@ class ClientsTest : public TSchemaDatabaseTest {
 
   // A request packet of one row whose text fields are `fields`, in order.
   static std::string Request(const std::vector<std::pair<std::string, std::string>>& fields) {
-    std::vector<std::string> names;
-    TNameValueList values;
-    for (const auto& [name, value] : fields) {
-      names.push_back(name);
-      values.Add(name, value);
-    }
-    return AppendTextRow(names, {}, values, "", "");
+    return RequestPacket(fields);
   }
 
   // The first row of a packet.

@@ -3,7 +3,9 @@
 // position kinds and the account kinds, and contracts written straight into POG.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "clients/clients_fixture.h"
 
@@ -43,6 +45,30 @@ class ContractsTest : public ClientsTest {
     for (rows.First(); !rows.Eof(); rows.Next()) {
       if (!out.empty()) out += ",";
       out += rows.Field(0).IsNull() ? "<null>" : rows.Field(0).AsString();
+    }
+    return out;
+  }
+  using ClientsTest::Row;
+  // The columns of the row of `table` whose `key` is `id`, "/"-joined ("<null>" for null).
+  std::string Row(const std::string& table, const std::string& key, int64_t id,
+                  const std::vector<std::string>& columns) {
+    std::string out;
+    for (const std::string& c : columns) {
+      if (!out.empty()) out += "/";
+      out += Value("SELECT " + c + " FROM " + table + " WHERE " + key + " = " + std::to_string(id));
+    }
+    return out;
+  }
+  // How many rows `table` has.
+  int Count(const std::string& table) { return std::stoi(Value("SELECT COUNT(*) FROM " + table)); }
+  // The values of `field` in every row of a packet, ","-joined ("<null>" for null); "" for
+  // an empty packet.
+  static std::string Fields(const std::string& packet, const std::string& field) {
+    if (packet.empty()) return {};
+    TMemTable table = LoadPacket(packet);
+    std::string out;
+    for (table.First(); !table.Eof(); table.Next()) {
+      out += (table.RecNo() > 1 ? "," : "") + Text(table, field);
     }
     return out;
   }

@@ -11,6 +11,7 @@
 #include "base/errors.h"
 #include "base/regional.h"
 #include "clients/clients_fixture.h"
+#include "support/error_of.h"
 
 namespace zoras {
 namespace {
@@ -239,12 +240,10 @@ TEST_P(KatOsbTest, AddKatOsbOnlyExtendsAnExistingCategorisation) {
   EXPECT_EQ(Value("SELECT SFPRI FROM KATOSB WHERE KATOSBID = 3"), "<null>");
 
   // A code too long for its column is refused before anything is written.
-  try {
-    kat_->AddKatOsb(Category({{"SfOsb", "7"}, {"SfPro", "AB"}, {"SfPri", "1"}}));
-    ADD_FAILURE() << "no error";
-  } catch (const EZoras& e) {
-    EXPECT_EQ(std::string(e.what()), "Vrednost polja SFPRO je predolga (največ 1 znakov).");
-  }
+  EXPECT_EQ(ErrorOf([&] {
+              kat_->AddKatOsb(Category({{"SfOsb", "7"}, {"SfPro", "AB"}, {"SfPri", "1"}}));
+            }),
+            "Vrednost polja SFPRO je predolga (največ 1 znakov).");
   EXPECT_EQ(Value("SELECT COUNT(*) FROM KATOSB"), "5");
   EXPECT_EQ(Trail().size(), 3u);
 }

@@ -9,7 +9,9 @@
 
 #include "base/errors.h"
 #include "clients/clients_fixture.h"
+#include "support/error_of.h"
 #include "support/golden.h"
+#include "support/packet_view.h"
 
 namespace zoras {
 namespace {
@@ -53,8 +55,7 @@ TEST_P(OsbTest, PersonPacketHasColumnsThenDerivedFieldsInOrder) {
   ASSERT_NE(packet, "");
   const TMemTable row = Row(packet);
 
-  std::vector<std::string> names;
-  for (const TFieldDef& f : row.FieldDefs()) names.push_back(f.name);
+  const std::vector<std::string> names = FieldNames(row);
   auto at = [&](const std::string& name) {
     return std::find(names.begin(), names.end(), name) - names.begin();
   };
@@ -239,12 +240,7 @@ TEST_P(OsbTest, SaveFailures) {
                {Request({{"SfOsb", "5"}, {"Poklic", std::string(221, 'x')}}),
                 "Vrednost polja Poklic je predolga (največ 220 znakov)."}};
   for (const Case& c : cases) {
-    try {
-      osb_->SaveOsbFromPacket(c.request);
-      ADD_FAILURE() << "no error for " << c.message;
-    } catch (const EZoras& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
+    EXPECT_EQ(ErrorOf([&] { osb_->SaveOsbFromPacket(c.request); }), c.message);
   }
   EXPECT_EQ(Value("SELECT Poklic FROM OSB WHERE SfOsb = 5"), "<null>");
   EXPECT_TRUE(Trail().empty());
@@ -270,8 +266,7 @@ TEST_P(OsbTest, BanksAreTheActiveHomeBanksByName) {
   std::vector<std::string> names;
   for (banks.First(); !banks.Eof(); banks.Next()) names.push_back(Text(banks, "Nzv"));
   EXPECT_EQ(names, (std::vector<std::string>{"Banka Čopova", "Zadnja banka"}));
-  std::vector<std::string> fields;
-  for (const TFieldDef& f : banks.FieldDefs()) fields.push_back(f.name);
+  const std::vector<std::string> fields = FieldNames(banks);
   const std::vector<std::string> tail(fields.end() - 5, fields.end());
   EXPECT_EQ(tail,
             (std::vector<std::string>{"OSDIZDAN", "DURSNZV", "Izobrazba", "OSBIMENZV", "SfSgs"}));
@@ -300,12 +295,8 @@ TEST_P(OsbTest, ConsentCodeOutsideTheListIsRefusedBeforeAnyStatement) {
   Run("INSERT INTO KOMITENT (KOMITENT_ID) VALUES (4711)");
   AddPerson(5, "KrtBnk, SfSgs", "'4711', 'N'");
   for (const std::string code : {"X", "", "DD", "'", "F"}) {  // F: a code of another list
-    try {
-      osb_->SetConsentByKomitent(4711, code);
-      ADD_FAILURE() << "no error for '" << code << "'";
-    } catch (const EZoras& e) {
-      EXPECT_EQ(std::string(e.what()), "Neznana koda soglasja '" + code + "'.");
-    }
+    EXPECT_EQ(ErrorOf([&] { osb_->SetConsentByKomitent(4711, code); }),
+              "Neznana koda soglasja '" + code + "'.");
   }
   EXPECT_EQ(Value("SELECT SfSgs FROM OSB WHERE SfOsb = 5"), "N");
 }

@@ -16,6 +16,8 @@
 #include "clients/contracts_fixture.h"
 #include "db/fault_injection.h"
 #include "db/transaction.h"
+#include "support/error_of.h"
+#include "support/packet_view.h"
 
 namespace zoras {
 namespace {
@@ -83,24 +85,8 @@ class PogTest : public ContractsTest {
     return Value("SELECT COUNT(*) FROM POG") + "/" + Value("SELECT COUNT(*) FROM POS") + "/" +
            Value("SELECT COUNT(*) FROM ACT");
   }
-  // The names of a packet's fields, in order.
-  static std::vector<std::string> FieldNames(const std::string& packet) {
-    std::vector<std::string> names;
-    const TMemTable row = Row(packet);
-    for (const TFieldDef& f : row.FieldDefs()) names.push_back(f.name);
-    return names;
-  }
   // The IdPog of each row of a packet, joined by ",".
-  static std::string Keys(const std::string& packet) {
-    if (packet.empty()) return "";
-    TMemTable rows = LoadPacket(packet);
-    std::string out;
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-      if (!out.empty()) out += ",";
-      out += rows.FieldByName("IdPog").AsString();
-    }
-    return out;
-  }
+  static std::string Keys(const std::string& packet) { return Fields(packet, "IdPog"); }
   // A contract whose columns are bound (texts with line breaks, dates).
   void AddBound(int id_pog, const std::vector<std::pair<std::string, TValue>>& row) {
     std::string columns = "IdPog", values = ":IdPog";
@@ -212,12 +198,7 @@ TEST_P(PogTest, CreatePogRefusalsWriteNothing) {
        "Vrednost polja SfDjv je predolga (največ 1 znakov)."},
   };
   for (const Case& c : cases) {
-    try {
-      pog_->CreatePog(c.request);
-      ADD_FAILURE() << c.what << ": no error";
-    } catch (const EZoras& e) {
-      EXPECT_EQ(std::string(e.what()), c.message) << c.what;
-    }
+    EXPECT_EQ(ErrorOf([&] { pog_->CreatePog(c.request); }), c.message) << c.what;
     EXPECT_EQ(Counts(), "0/0/0") << c.what;
   }
   // A refused contract takes no key: the next one is still the first.
@@ -233,36 +214,13 @@ TEST_P(PogTest, CreatePogKeepsPositionsTheContractHasAlready) {
             "50 N,101 R");
 }
 
-// A connection whose n-th statement fails as the database would fail it.
-class TFailNth : public TProbeConnection {
- public:
-  TFailNth(std::unique_ptr<TDbConnection> inner, int n)
-      : TProbeConnection(std::move(inner), std::make_shared<TConnectionProbe>()), n_(n) {}
-  TMemTable Query(std::string_view sql, const TSqlParams& params) override {
-    Count(sql);
-    return TProbeConnection::Query(sql, params);
-  }
-  int64_t Execute(std::string_view sql, const TSqlParams& params) override {
-    Count(sql);
-    return TProbeConnection::Execute(sql, params);
-  }
-  bool Failed() const { return seen_ >= n_; }
-
- private:
-  void Count(std::string_view sql) {
-    if (++seen_ == n_) throw EDatabaseError("injected failure of statement " + std::string(sql));
-  }
-  const int n_;
-  int seen_ = 0;
-};
-
 TEST_P(PogTest, CreatePogIsAllOrNothingWhicheverStatementFails) {
   // Fails each statement of the unit of work in turn: a failure anywhere leaves no
   // contract, no position, no trail row and no key drawn.
   int failures = 0;
   for (int n = 1;; ++n) {
-    auto inner = std::make_unique<TFailNth>(db_->Open(), n);
-    TFailNth& faulty = *inner;
+    auto inner = std::make_unique<TLateFaultConnection>(db_->Open(), "", n);
+    TLateFaultConnection& faulty = *inner;
     TDM connection(std::move(inner), "");
     connection.CallContext().Usr = "JNOVAK";
     bool threw = false;
@@ -345,12 +303,7 @@ TEST_P(PogTest, SavePogPartiesRefusals) {
        "Vrednost polja TxtNsl je predolga (največ 254 znakov)."},
   };
   for (const Case& c : cases) {
-    try {
-      pog_->SavePogParties(Parties(c.fields));
-      ADD_FAILURE() << c.message;
-    } catch (const EZoras& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
+    EXPECT_EQ(ErrorOf([&] { pog_->SavePogParties(Parties(c.fields)); }), c.message);
   }
   EXPECT_EQ(Value("SELECT SfRcn FROM POG"), "11");
   EXPECT_TRUE(Trail().empty());
@@ -745,18 +698,9 @@ TEST_P(PogListTest, UnknownStateIsRefusedBeforeAnyStatement) {
   TDM connection(FaultyFactory(*db_, plan)(), "");
   auto pog = TBODM::CreateOnConnection<TPOGBODM>(connection);
   for (const char* state : {"open", "Active", "ACTIVE", " active", "closed ", "aktivne"}) {
-    for (int call = 0; call < 2; ++call) {
-      try {
-        if (call == 0) {
-          pog->GetClientPogs(7, state, false);
-        } else {
-          pog->GetClientPogsByKrtBnk("4711", state, "market");
-        }
-        ADD_FAILURE() << state;
-      } catch (const EZoras& e) {
-        EXPECT_EQ(std::string(e.what()), "Neznano stanje pogodbe '" + std::string(state) + "'.");
-      }
-    }
+    const std::string refusal = "Neznano stanje pogodbe '" + std::string(state) + "'.";
+    EXPECT_EQ(ErrorOf([&] { pog->GetClientPogs(7, state, false); }), refusal);
+    EXPECT_EQ(ErrorOf([&] { pog->GetClientPogsByKrtBnk("4711", state, "market"); }), refusal);
   }
   // A client 0 or an empty register key does not let an unknown state through either.
   EXPECT_THROW(pog->GetClientPogs(0, "open", false), EZoras);

@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "clients/contracts_fixture.h"
+#include "support/error_of.h"
 
 namespace zoras {
 namespace {
@@ -92,12 +93,8 @@ TEST_P(PogBonTest, AddPogBonRefusesInvalidArgumentsWithoutWriting) {
   }
   EXPECT_EQ(Value("SELECT COUNT(*) FROM POGBON"), "0");
   EXPECT_TRUE(Trail().empty());
-  try {
-    pogbon_->AddPogBon(3, std::string(21, 'D'), 1);
-    ADD_FAILURE();
-  } catch (const EZoras& e) {
-    EXPECT_EQ(std::string(e.what()), "Vrednost polja SfType je predolga (največ 20 znakov).");
-  }
+  EXPECT_EQ(ErrorOf([&] { pogbon_->AddPogBon(3, std::string(21, 'D'), 1); }),
+            "Vrednost polja SfType je predolga (največ 20 znakov).");
   EXPECT_EQ(Value("SELECT COUNT(*) FROM POGBON"), "0");
 }
 

@@ -11,6 +11,8 @@
 
 #include "base/errors.h"
 #include "clients/contracts_fixture.h"
+#include "support/error_of.h"
+#include "support/packet_view.h"
 
 namespace zoras {
 namespace {
@@ -52,12 +54,6 @@ class PosTest : public ContractsTest {
     pos_.reset();
     ContractsTest::TearDown();
   }
-  static std::vector<std::string> FieldNames(const std::string& packet) {
-    std::vector<std::string> names;
-    const TMemTable row = Row(packet);
-    for (const TFieldDef& f : row.FieldDefs()) names.push_back(f.name);
-    return names;
-  }
 
   std::unique_ptr<TPOSBODM> pos_;
 };
@@ -93,12 +89,7 @@ TEST_P(PosTest, CreatePosRefusalsWriteNothing) {
        "Vrednost polja Krt je predolga (največ 15 znakov)."},
   };
   for (const Case& c : cases) {
-    try {
-      pos_->CreatePos(c.request);
-      ADD_FAILURE() << c.message;
-    } catch (const EZoras& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
+    EXPECT_EQ(ErrorOf([&] { pos_->CreatePos(c.request); }), c.message);
   }
   EXPECT_EQ(Value("SELECT COUNT(*) FROM POS"), "5");
   EXPECT_TRUE(Trail().empty());

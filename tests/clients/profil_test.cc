@@ -10,8 +10,9 @@
 
 #include "base/errors.h"
 #include "clients/clients_fixture.h"
+#include "db/fault_injection.h"
 #include "db/transaction.h"
-#include "orders/orders_fixture.h"
+#include "support/error_of.h"
 #include "support/golden.h"
 
 namespace zoras {
@@ -136,12 +137,7 @@ class ProfilTest : public ClientsTest {
   }
   // The message SaveQuestionnaire refuses `text` with, or "" when it is stored.
   std::string Refusal(const std::string& text, int64_t sf_osb = 7) {
-    try {
-      profil_->SaveQuestionnaire(sf_osb, text);
-    } catch (const EZoras& e) {
-      return e.what();
-    }
-    return "";
+    return zoras::Refusal([&] { profil_->SaveQuestionnaire(sf_osb, text); });
   }
 
   std::unique_ptr<TPROFILBODM> profil_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "clients/contracts_fixture.h"
+#include "support/packet_view.h"
 
 namespace zoras {
 namespace {
@@ -33,16 +34,7 @@ class RcnTest : public ContractsTest {
     ContractsTest::TearDown();
   }
   // The SfRcn of each row of a packet, joined by ",".
-  static std::string Keys(const std::string& packet) {
-    if (packet.empty()) return "";
-    TMemTable rows = LoadPacket(packet);
-    std::string out;
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-      if (!out.empty()) out += ",";
-      out += rows.FieldByName("SfRcn").AsString();
-    }
-    return out;
-  }
+  static std::string Keys(const std::string& packet) { return Fields(packet, "SfRcn"); }
 
   std::unique_ptr<TRCNBODM> rcn_;
 };
@@ -54,9 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, RcnTest,
 TEST_P(RcnTest, AccountPacketHasColumnsNamesThenFurtherColumns) {
   const std::string packet = rcn_->GetRcn(23);
   const TMemTable row = Row(packet);
-  std::vector<std::string> names;
-  for (const TFieldDef& f : row.FieldDefs()) names.push_back(f.name);
-  EXPECT_EQ(names,
+  EXPECT_EQ(FieldNames(row),
             (std::vector<std::string>{"SfOsbBnk", "Mdl", "Skl", "Rcn", "SfRcn", "IdPog", "SfOsb",
                                       "SfOrg", "SfRcv", "OsbIme", "SfVlt", "SfKnt", "SfOsbBnkLKP",
                                       "SfRcvLKP", "SfRcnLKP", "IBAN", "Akt"}));

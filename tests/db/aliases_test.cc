@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "support/error_of.h"
 
 namespace zoras {
 namespace {
@@ -39,12 +40,7 @@ class AliasesTest : public ::testing::Test {
 
   // The message Load() throws for `text`, or "(no error)".
   std::string LoadError(const std::string& text) {
-    try {
-      TAliasRegistry::Load(WriteAliases(text));
-    } catch (const EZoras& e) {
-      return e.what();
-    }
-    return "(no error)";
+    return ErrorOf([&] { TAliasRegistry::Load(WriteAliases(text)); });
   }
 
   fs::path home_;

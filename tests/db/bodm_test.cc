@@ -105,7 +105,7 @@ TEST_P(BodmTest, FailedPoolRequestLeavesThePoolUnchanged) {
   const TPoolStats before = pool_->Stats();
   ASSERT_EQ(before.lent, 2);
 
-  EXPECT_EQ(ErrorText([&] { TBODM::CreateFromPool<TNOTESBODM>(*pool_); }),
+  EXPECT_EQ(ErrorOf([&] { TBODM::CreateFromPool<TNOTESBODM>(*pool_); }),
             "Strežnik je preobremenjen. Poskusite znova.");
   ASSERT_TRUE(WaitUntil([&] { return pool_->Stats().creator_threads == 0; }));
   const TPoolStats after = pool_->Stats();
@@ -121,7 +121,7 @@ TEST_P(BodmTest, BindConnectionRebindsEveryComponent) {
   ASSERT_EQ(plain.Components().size(), 3u);
   EXPECT_EQ(plain.Components()[0], &plain.qNOTES);
   EXPECT_EQ(plain.Components()[2], &plain.tblNOTES);
-  EXPECT_NE(ErrorText([&] { plain.CountNotes(); }).find("no database connection"),
+  EXPECT_NE(ErrorOf([&] { plain.CountNotes(); }).find("no database connection"),
             std::string::npos);
 
   auto session = TBODM::CreateFromPool<TNOTESBODM>(*pool_);

@@ -21,18 +21,9 @@
 #include "db/database.h"
 #include "db/db_test_util.h"
 #include "db/dm.h"
+#include "support/error_of.h"
 
 namespace zoras {
-
-// The message of the EZoras that `f` throws, or "(no error)".
-inline std::string ErrorText(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EZoras& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
 
 // Polls `done` until it holds or `timeout` passes; returns its last value.
 inline bool WaitUntil(const std::function<bool()>& done,

@@ -17,21 +17,14 @@
 #include "db/db_test_util.h"
 #include "db/dialect.h"
 #include "db/sql_params.h"
+#include "support/error_of.h"
+#include "support/packet_view.h"
 
 namespace zoras {
 namespace {
 
 TDateTime Dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
   return TDateTime::Encode(y, mo, d, h, mi, s, ms);
-}
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EZoras& e) {
-    return e.what();
-  }
-  return "(no error)";
 }
 
 std::string Lower(std::string s) {
@@ -366,9 +359,7 @@ TEST_P(DriverTest, ColumnsAreNamedAndTypedAlikeOnEveryDriver) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sql);
     TMemTable t = conn_->Query(c.sql);
-    std::vector<std::string> names;
-    for (const auto& f : t.FieldDefs()) names.push_back(f.name);
-    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(FieldNames(t), c.names);
   }
 
   const struct {

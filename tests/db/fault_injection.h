@@ -1,6 +1,6 @@
-// Failures injected into a real connection: statements whose text matches a pattern fail
-// as the database would fail them, so tests can show what a unit of work leaves behind
-// when one of its statements fails half-way.
+// Failures injected into a real connection: statements whose text matches a pattern (or
+// only the n-th of them) fail as the database would fail them, so tests can show what a
+// unit of work leaves behind when one of its statements fails half-way.
 #pragma once
 
 #include <memory>
@@ -59,6 +59,37 @@ class TFaultyConnection : public TProbeConnection {
 
  private:
   std::shared_ptr<const TFaultPlan> plan_;
+};
+
+// A real connection on which the `nth` statement (from 1) whose text contains `pattern`
+// (ASCII letter case ignored; "" counts every statement) fails as the database would
+// fail it.
+class TLateFaultConnection : public TProbeConnection {
+ public:
+  TLateFaultConnection(std::unique_ptr<TDbConnection> inner, std::string pattern, int nth)
+      : TProbeConnection(std::move(inner), std::make_shared<TConnectionProbe>()),
+        pattern_(AsciiUpper(pattern)),
+        nth_(nth) {}
+
+  TMemTable Query(std::string_view sql, const TSqlParams& params) override {
+    Check(sql);
+    return TProbeConnection::Query(sql, params);
+  }
+  int64_t Execute(std::string_view sql, const TSqlParams& params) override {
+    Check(sql);
+    return TProbeConnection::Execute(sql, params);
+  }
+  // Whether the `nth` matching statement was reached (and failed).
+  bool Failed() const { return seen_ >= nth_; }
+
+ private:
+  void Check(std::string_view sql) {
+    if (AsciiUpper(sql).find(pattern_) == std::string::npos) return;
+    if (++seen_ == nth_) throw EDatabaseError("injected failure: " + pattern_);
+  }
+  const std::string pattern_;
+  const int nth_;
+  int seen_ = 0;
 };
 
 // A factory of connections to `db` that fail as `plan` says.

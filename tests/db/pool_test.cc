@@ -117,7 +117,7 @@ TEST_F(PoolTest, FullPoolFailsAfterFirstWaitPlusRequestTimeout) {
   TDM& held = pool->AcquireConnection();
 
   const auto start = Clock::now();
-  EXPECT_EQ(ErrorText([&] { pool->AcquireConnection(); }), kOverloaded);
+  EXPECT_EQ(ErrorOf([&] { pool->AcquireConnection(); }), kOverloaded);
   const double waited = SecondsSince(start);
   EXPECT_GE(waited, 1.9);
   EXPECT_LT(waited, 3.0);
@@ -228,7 +228,7 @@ TEST_F(PoolTest, StartFailuresLeaveThePoolEmpty) {
     TPoolOptions o = Fast();
     o.max_connections = c.max_connections;
     auto pool = MakePool(o);
-    EXPECT_EQ(ErrorText([&] {
+    EXPECT_EQ(ErrorOf([&] {
                 pool->StartPool([&](TDM&) {
                   if (c.hook_fails) throw EZoras("no INISET");
                 });
@@ -507,7 +507,7 @@ TEST_F(PoolTest, RegressionRecoveryAfterAnOutageIsSlow) {
   const auto start = Clock::now();
   for (int i = 0; i < kWaiters; ++i)
     waiters.emplace_back([&, i] {
-      errors[i] = ErrorText([&] {
+      errors[i] = ErrorOf([&] {
         TDM& dm = pool->AcquireConnection();
         dm.dbZor().Query("SELECT 1 AS One");
         ++served;
@@ -542,7 +542,7 @@ TEST_F(PoolTest, EveryConnectionGetsTheStatementBound) {
   blocker->Begin();
   blocker->Execute("INSERT INTO T (ID) VALUES (2)");
   const auto start = Clock::now();
-  EXPECT_EQ(ErrorText([&] { dm.dbZor().Execute("INSERT INTO T (ID) VALUES (1)"); }),
+  EXPECT_EQ(ErrorOf([&] { dm.dbZor().Execute("INSERT INTO T (ID) VALUES (1)"); }),
             "Zahteva je trajala predolgo. Poskusite znova.");
   EXPECT_LT(SecondsSince(start), 1.0);
   blocker->Rollback();
@@ -605,9 +605,9 @@ TEST_P(PoolCancelTest, CancelRunningRollsBackAndClosesLentConnections) {
       dm.dbZor().Execute("INSERT INTO T (ID) VALUES (1)");
     }
     started = true;
-    stopped = ErrorText([&] { dm.dbZor().Execute(c.statement); });
+    stopped = ErrorOf([&] { dm.dbZor().Execute(c.statement); });
     // What the request does next commits nothing.
-    commit = ErrorText([&] {
+    commit = ErrorOf([&] {
       if (!dm.dbZor().InTransaction()) dm.dbZor().Begin();
       dm.dbZor().Execute("INSERT INTO T (ID) VALUES (3)");
       dm.dbZor().Commit();
@@ -689,10 +689,10 @@ TEST_F(ZorConnectionTest, CredentialsAreRequiredEvenForSQLite) {
   for (const Case& c : cases) {
     SCOPED_TRACE("user '" + c.user + "' password '" + c.password + "'");
     WriteZorIni(c.user, c.password);
-    EXPECT_EQ(ErrorText([] { OpenZorConnection(""); }), c.message);
+    EXPECT_EQ(ErrorOf([] { OpenZorConnection(""); }), c.message);
   }
   std::filesystem::remove(home_ / "ZOR.INI");
-  EXPECT_EQ(ErrorText([] { OpenZorConnection(""); }), "Manjka Database username.");
+  EXPECT_EQ(ErrorOf([] { OpenZorConnection(""); }), "Manjka Database username.");
 }
 
 TEST_F(ZorConnectionTest, ModuleIsNamedAfterAKnownAliasOnly) {
@@ -703,7 +703,7 @@ TEST_F(ZorConnectionTest, ModuleIsNamedAfterAKnownAliasOnly) {
 
   auto unknown = TDM::Open("NOSUCH");
   EXPECT_EQ(unknown->DatabaseName(), "");
-  EXPECT_NE(ErrorText([&] { unknown->dbZor().Query("SELECT * FROM ONLY_LOCAL"); }), "(no error)")
+  EXPECT_NE(ErrorOf([&] { unknown->dbZor().Query("SELECT * FROM ONLY_LOCAL"); }), "(no error)")
       << "an unknown alias opens the default database";
   EXPECT_NE(known->SessionName(), unknown->SessionName());
 

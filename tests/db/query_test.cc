@@ -46,7 +46,7 @@ TEST_P(QueryTest, ParametersOfEveryKindReachTheDatabase) {
   EXPECT_EQ(q.ExecSQL(), 1);
 
   q.SQL().SetText("SELECT * FROM VALS WHERE ID = :ID");
-  EXPECT_EQ(ErrorText([&] { q.Open(); }), "Parameter 'ID' has no value")
+  EXPECT_EQ(ErrorOf([&] { q.Open(); }), "Parameter 'ID' has no value")
       << "new SQL text starts without the old values";
   q.ParamByName("ID").AsInteger(1);
   q.Open();
@@ -61,7 +61,7 @@ TEST_P(QueryTest, ParametersOfEveryKindReachTheDatabase) {
 
 TEST_P(QueryTest, TextLinesParametersAndFailures) {
   TFQuery q(nullptr, "qPOG");
-  EXPECT_EQ(ErrorText([&] { q.Open(); }), "qPOG: no database connection");
+  EXPECT_EQ(ErrorOf([&] { q.Open(); }), "qPOG: no database connection");
   q.Bind(dm_.get());
   EXPECT_EQ(q.DriverName(), DriverLabel(GetParam()));
 
@@ -70,12 +70,12 @@ TEST_P(QueryTest, TextLinesParametersAndFailures) {
   EXPECT_EQ(q.SQL().Count(), 2u);
   EXPECT_EQ(q.SQL().Text(),
             "SELECT IdPog FROM POG\nWHERE KrtKDD <> ':NOPARAM' AND IdPog >= :FROMID\n");
-  EXPECT_EQ(ErrorText([&] { q.ParamByName("NOPARAM"); }), "Parameter 'NOPARAM' not found");
-  EXPECT_EQ(ErrorText([&] { q.ParamByName("IDPOG"); }), "Parameter 'IDPOG' not found");
+  EXPECT_EQ(ErrorOf([&] { q.ParamByName("NOPARAM"); }), "Parameter 'NOPARAM' not found");
+  EXPECT_EQ(ErrorOf([&] { q.ParamByName("IDPOG"); }), "Parameter 'IDPOG' not found");
   q.ParamByName("fromid").AsInteger(2);
   q.Open();
   EXPECT_EQ(q.RecordCount(), 2u);
-  EXPECT_EQ(ErrorText([&] { q.FieldByName("Nope"); }), "Field 'Nope' not found");
+  EXPECT_EQ(ErrorOf([&] { q.FieldByName("Nope"); }), "Field 'Nope' not found");
 
   q.SQL().Clear();
   q.SQL().Add("UPDATE POG SET SfOsb = 0 WHERE IdPog < 3");
@@ -115,7 +115,7 @@ TEST_P(QueryTest, MovesBothWaysThroughTheResult) {
   EXPECT_EQ(id(), 1);
   q.Close();
   EXPECT_FALSE(q.Active());
-  EXPECT_EQ(ErrorText([&] { id(); }), "Field 'IdPog' not found");
+  EXPECT_EQ(ErrorOf([&] { id(); }), "Field 'IdPog' not found");
 }
 
 // Lot is declared as an integer, as a module written for a database with a numeric
@@ -151,7 +151,7 @@ TEST_P(QueryTest, DeclaredFieldTakesTheTypeTheDatabaseReports) {
   EXPECT_EQ(undeclared->component_name, "qPOG_IdPog");
 
   q.SQL().SetText("SELECT IdPog FROM POG");
-  EXPECT_EQ(ErrorText([&] { q.Open(); }), "Field 'Lot' not found");
+  EXPECT_EQ(ErrorOf([&] { q.Open(); }), "Field 'Lot' not found");
 }
 
 TEST_P(QueryTest, QueryDMAddsTheContractCodeFieldsOnlyWhenTheyAreMissing) {

@@ -111,18 +111,18 @@ TEST_P(TableTest, KeyRangesAndTheirFailures) {
   t->Open();  // reopening drops the restriction
   EXPECT_EQ(t->RecordCount(), 5u);
 
-  EXPECT_EQ(ErrorText([&] {
+  EXPECT_EQ(ErrorOf([&] {
               t->FindByKey({T("A1"), I(1), I(9)});
             }),
             "List index out of bounds (2)");
-  EXPECT_EQ(ErrorText([&] {
+  EXPECT_EQ(ErrorOf([&] {
               t->FindByKey({T("A1"), T("x")});
             }),
             "'x' is not a valid integer value");
 
   auto notes = Table("NOTES", "Note");
   notes->Open();
-  EXPECT_EQ(ErrorText([&] { notes->FindByKey({T("n")}); }),
+  EXPECT_EQ(ErrorOf([&] { notes->FindByKey({T("n")}); }),
             "SQLSetRange : Unknown field type: Memo (tblNOTES.NOTES)");
   EXPECT_FALSE(notes->FindByKey({TValue()})) << "a null key is checked before the type";
 }
@@ -199,7 +199,7 @@ TEST_P(TableTest, EditsAreSavedAtOnceByKey) {
   t->FieldByName("Usr").SetString("NOBODY");
   t->Cancel();
   EXPECT_EQ(t->FieldByName("Usr").AsString(), "ANA");
-  EXPECT_EQ(ErrorText([&] { t->Post(); }), "Dataset not in edit or insert mode");
+  EXPECT_EQ(ErrorOf([&] { t->Post(); }), "Dataset not in edit or insert mode");
   t->Delete();
   EXPECT_EQ(Committed("SID = 'A1'"), Rows{"A1/5/BORIS"});
   EXPECT_TRUE(t->IsEmpty());
@@ -220,10 +220,10 @@ TEST_P(TableTest, ChangedRowIsReportedWhenItIsGone) {
   other_->Execute("DELETE FROM SES WHERE SID = 'A2'");
   t->Edit();
   t->FieldByName("Usr").SetString("X");
-  EXPECT_EQ(ErrorText([&] { t->Post(); }), "Record not found or changed by another user");
+  EXPECT_EQ(ErrorOf([&] { t->Post(); }), "Record not found or changed by another user");
   EXPECT_EQ(t->State(), TFilter::TState::kEdit) << "the edit stays pending";
   t->Cancel();
-  EXPECT_EQ(ErrorText([&] { t->Delete(); }), "Record not found or changed by another user");
+  EXPECT_EQ(ErrorOf([&] { t->Delete(); }), "Record not found or changed by another user");
 }
 
 // An index need not be unique (orders are indexed by package and kind): an edit through
@@ -330,7 +330,7 @@ TEST_P(TableTest, RegressionEveryPostAndDeleteIsReportedToTheRowTrail) {
   other_->Execute("DELETE FROM SES WHERE SID = 'A2'");
   t->Edit();
   t->FieldByName("Usr").SetString("X");
-  EXPECT_EQ(ErrorText([&] { t->Post(); }), "Record not found or changed by another user");
+  EXPECT_EQ(ErrorOf([&] { t->Post(); }), "Record not found or changed by another user");
   t->Cancel();
   t->Insert();
   t->Cancel();
@@ -342,7 +342,7 @@ TEST_P(TableTest, RegressionEveryPostAndDeleteIsReportedToTheRowTrail) {
   t->Insert();
   t->FieldByName("SID").SetString("B2");
   t->FieldByName("NR").SetInteger(1);
-  EXPECT_EQ(ErrorText([&] { t->Post(); }), "trail failed");
+  EXPECT_EQ(ErrorOf([&] { t->Post(); }), "trail failed");
   dm_->dbZor().Rollback();
   EXPECT_TRUE(Committed("SID = 'B2'").empty());
 
@@ -402,7 +402,7 @@ TEST_P(TableTest, RegressionFindByKeyReadsOnlyTheKeysRows) {
 TEST_P(TableTest, LockingLookupNeedsATransaction) {
   auto t = Table("SES", "SID;NR");
   t->Open();
-  EXPECT_EQ(ErrorText([&] { t->FindByKey({T("A1")}, TFilter::TLock::kForUpdate); }),
+  EXPECT_EQ(ErrorOf([&] { t->FindByKey({T("A1")}, TFilter::TLock::kForUpdate); }),
             "tblSES: rows can be locked only in a transaction");
   dm_->dbZor().Begin();
   EXPECT_TRUE(t->FindByKey({T("A1"), I(1)}, TFilter::TLock::kForUpdate));

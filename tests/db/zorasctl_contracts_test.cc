@@ -12,36 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "base/home.h"
 #include "db/database.h"
+#include "db/zorasctl_util.h"
 
 namespace zoras {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path ZorasctlPath() {
-  const char* dir = std::getenv("ZORAS_BINARY_DIR");
-  return (dir != nullptr && *dir != '\0' ? fs::path(dir) : ExecutablePath().parent_path()) /
-         "zorasctl";
-}
-
-std::vector<std::string> Rows(TDbConnection& db, const std::string& sql) {
-  TMemTable t = db.Query(sql, {});
-  std::vector<std::string> rows;
-  for (t.First(); !t.Eof(); t.Next()) {
-    std::string row;
-    for (size_t i = 0; i < t.FieldCount(); ++i) row += (i ? "|" : "") + t.Value(i).AsString();
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 class ZorasctlContractsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(ZorasctlPath()))
-      GTEST_FAIL() << ZorasctlPath() << " is missing: build the zorasctl target";
+    ASSERT_TRUE(ZorasctlBuilt());
     top_ = fs::temp_directory_path() / ("zoras_ctl_contracts_" + std::to_string(getpid()));
     fs::remove_all(top_);
     fs::create_directories(top_ / "home");
@@ -52,12 +34,9 @@ class ZorasctlContractsTest : public ::testing::Test {
   }
   // A new demo folder `name`; its database.
   std::unique_ptr<TDbConnection> Demo(const std::string& name) {
-    const fs::path dir = top_ / name;
-    const std::string command = "ZORAS_HOME='" + (top_ / "home").string() + "' '" +
-                                ZorasctlPath().string() + "' demo --dir '" + dir.string() +
-                                "' >/dev/null 2>&1";
+    const std::string command = DemoCommand(top_ / "home", top_ / name);
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return OpenDatabase({"", TDriverKind::kSQLite, (dir / "zoras.db").string()}, {});
+    return OpenDemo(top_ / name);
   }
 
   fs::path top_;

@@ -13,92 +13,65 @@
 #include <utility>
 #include <vector>
 
-#include "base/home.h"
 #include "db/database.h"
+#include "db/zorasctl_util.h"
 
 namespace zoras {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path ZorasctlPath() {
-  const char* dir = std::getenv("ZORAS_BINARY_DIR");
-  return (dir != nullptr && *dir != '\0' ? fs::path(dir) : ExecutablePath().parent_path()) /
-         "zorasctl";
-}
-
-std::vector<std::string> Rows(TDbConnection& db, const std::string& sql) {
-  TMemTable t = db.Query(sql, {});
-  std::vector<std::string> rows;
-  for (t.First(); !t.Eof(); t.Next()) {
-    std::string row;
-    for (size_t i = 0; i < t.FieldCount(); ++i)
-      row += (i ? "|" : "") + (t.Value(i).IsNull() ? "<null>" : t.Value(i).AsString());
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 TEST(ZorasctlProfileTest, DemoQuestionnairesAgreeWithTheirDefinition) {
-  ASSERT_TRUE(fs::exists(ZorasctlPath())) << ZorasctlPath() << " is missing";
+  ASSERT_TRUE(ZorasctlBuilt());
   const fs::path top =
       fs::temp_directory_path() / ("zoras_ctl_profile_" + std::to_string(getpid()));
   fs::remove_all(top);
   fs::create_directories(top / "home");
-  const std::string command = "ZORAS_HOME='" + (top / "home").string() + "' '" +
-                              ZorasctlPath().string() + "' demo --dir '" + (top / "demo").string() +
-                              "' >/dev/null 2>&1";
+  const std::string command = DemoCommand(top / "home", top / "demo");
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  auto db = OpenDatabase({"", TDriverKind::kSQLite, (top / "demo" / "zoras.db").string()}, {});
+  auto db = OpenDemo(top / "demo");
+  const auto rows = [&db](const std::string& sql) { return Rows(*db, sql, {}, "<null>"); };
 
   // One questionnaire per class, each the current one of its client.
-  EXPECT_EQ(Rows(*db,
-                 "SELECT V.ID_RAZREDA, V.TOCKE, V.NEOBV_ODGOVORI FROM OSB_VPRASALNIK V JOIN OSB O "
+  EXPECT_EQ(rows("SELECT V.ID_RAZREDA, V.TOCKE, V.NEOBV_ODGOVORI FROM OSB_VPRASALNIK V JOIN OSB O "
                  "ON O.ID_VPRASALNIK = V.ID_VPRASALNIK AND O.SfOsb = V.SFOSB "
                  "ORDER BY V.ID_VPRASALNIK"),
             (std::vector<std::string>{"5|55|N", "3|15|N", "2|0|N", "4|30|N", "1|30|D"}));
   // Each answer is worth its option's points (an open answer none); the total is theirs.
-  EXPECT_EQ(Rows(*db,
-                 "SELECT COUNT(*) FROM OSB_ODGOVORI A LEFT JOIN PROFILI_ODGOVORI P "
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM OSB_ODGOVORI A LEFT JOIN PROFILI_ODGOVORI P "
                  "ON P.ID_ODGOVOR = A.ID_ODGOVOR WHERE A.TOCKE <> COALESCE(P.TOCKE, 0)"),
             std::vector<std::string>{"0"});
-  EXPECT_EQ(Rows(*db,
-                 "SELECT COUNT(*) FROM OSB_VPRASALNIK V WHERE V.TOCKE <> (SELECT SUM(A.TOCKE) "
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM OSB_VPRASALNIK V WHERE V.TOCKE <> (SELECT SUM(A.TOCKE) "
                  "FROM OSB_ODGOVORI A JOIN OSB_VPRASANJE Q ON Q.ID_OSB_VPRASANJE = "
                  "A.ID_OSB_VPRASANJE WHERE Q.ID_VPRASALNIK = V.ID_VPRASALNIK)"),
             std::vector<std::string>{"0"});
   // A complete questionnaire's class holds its points; the incomplete one left a scored
   // question without an answer.
-  EXPECT_EQ(Rows(*db,
-                 "SELECT COUNT(*) FROM OSB_VPRASALNIK V JOIN PROFILI_RAZREDI R ON "
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM OSB_VPRASALNIK V JOIN PROFILI_RAZREDI R ON "
                  "R.ID_RAZREDA = V.ID_RAZREDA WHERE V.ID_RAZREDA <> 1 AND NOT (V.TOCKE BETWEEN "
                  "R.TOCKE_OD AND R.TOCKE_DO)"),
             std::vector<std::string>{"0"});
-  EXPECT_EQ(Rows(*db,
-                 "SELECT Q.ID_VPRASANJA FROM OSB_VPRASANJE Q JOIN OSB_VPRASALNIK V ON "
+  EXPECT_EQ(rows("SELECT Q.ID_VPRASANJA FROM OSB_VPRASANJE Q JOIN OSB_VPRASALNIK V ON "
                  "V.ID_VPRASALNIK = Q.ID_VPRASALNIK WHERE V.ID_RAZREDA = 1 AND NOT EXISTS "
                  "(SELECT 1 FROM OSB_ODGOVORI A WHERE A.ID_OSB_VPRASANJE = Q.ID_OSB_VPRASANJE) "
                  "AND EXISTS (SELECT 1 FROM PROFILI_ODGOVORI P WHERE P.ID_VPRASANJA = "
                  "Q.ID_VPRASANJA AND P.TOCKE > 0)"),
             std::vector<std::string>{"4"});
   // The stored suitable groups are the class's.
-  EXPECT_EQ(Rows(*db,
-                 "SELECT V.ID_RAZREDA, R.ID_SKUPINE_FIN FROM OSB_VPRASALNIK_REZULTAT R JOIN "
+  EXPECT_EQ(rows("SELECT V.ID_RAZREDA, R.ID_SKUPINE_FIN FROM OSB_VPRASALNIK_REZULTAT R JOIN "
                  "OSB_VPRASALNIK V ON V.ID_VPRASALNIK = R.ID_VPRASALNIK EXCEPT SELECT "
                  "ID_RAZREDA, ID_SKUPINE_FIN FROM PROFILI_RAZREDI_REZULTAT"),
             std::vector<std::string>{});
-  EXPECT_EQ(Rows(*db, "SELECT COUNT(*) FROM OSB_VPRASALNIK_REZULTAT"),
-            std::vector<std::string>{"10"});
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM OSB_VPRASALNIK_REZULTAT"), std::vector<std::string>{"10"});
   // A question skipped by the chosen option is not stored.
-  EXPECT_EQ(Rows(*db,
-                 "SELECT COUNT(*) FROM OSB_VPRASANJE Q JOIN OSB_VPRASANJE S ON "
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM OSB_VPRASANJE Q JOIN OSB_VPRASANJE S ON "
                  "S.ID_VPRASALNIK = Q.ID_VPRASALNIK JOIN OSB_ODGOVORI A ON A.ID_OSB_VPRASANJE "
                  "= S.ID_OSB_VPRASANJE JOIN PROFILI_ODGOVORI P ON P.ID_ODGOVOR = A.ID_ODGOVOR "
                  "WHERE P.PRESKOCI_VPRASANJE = 'D' AND P.PRESKOCI_ID_VPRASANJE = "
                  "Q.ID_VPRASANJA"),
             std::vector<std::string>{"0"});
   // Every demo security has its group.
-  EXPECT_EQ(Rows(*db, "SELECT COUNT(*) FROM SFVP WHERE ID_SKUPINE_FIN IS NULL"),
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM SFVP WHERE ID_SKUPINE_FIN IS NULL"),
             std::vector<std::string>{"0"});
   // The sequences continue after the demo's keys.
   const std::pair<std::string, std::string> keys[] = {

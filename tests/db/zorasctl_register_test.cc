@@ -11,19 +11,13 @@
 #include <set>
 #include <string>
 
-#include "base/home.h"
 #include "db/database.h"
+#include "db/zorasctl_util.h"
 
 namespace zoras {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path ZorasctlPath() {
-  const char* dir = std::getenv("ZORAS_BINARY_DIR");
-  return (dir != nullptr && *dir != '\0' ? fs::path(dir) : ExecutablePath().parent_path()) /
-         "zorasctl";
-}
 
 // The texts of the first column's non-null values.
 std::set<std::string> Texts(TDbConnection& db, const std::string& sql) {
@@ -41,17 +35,15 @@ std::string One(TDbConnection& db, const std::string& sql) {
 }
 
 TEST(ZorasctlRegister, DemoRegisterHoldsPersonsAndFirmsWithTranslatableCodes) {
-  if (!fs::exists(ZorasctlPath())) GTEST_FAIL() << ZorasctlPath() << " is missing";
+  ASSERT_TRUE(ZorasctlBuilt());
   const fs::path top =
       fs::temp_directory_path() / ("zoras_ctl_register_" + std::to_string(getpid()));
   fs::remove_all(top);
   fs::create_directories(top / "home");
-  const std::string command = "ZORAS_HOME='" + (top / "home").string() + "' '" +
-                              ZorasctlPath().string() + "' demo --dir '" + (top / "demo").string() +
-                              "' >/dev/null 2>&1";
+  const std::string command = DemoCommand(top / "home", top / "demo");
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   {
-    auto db = OpenDatabase({"", TDriverKind::kSQLite, (top / "demo" / "zoras.db").string()}, {});
+    auto db = OpenDemo(top / "demo");
     TDbConnection& d = *db;
     EXPECT_EQ(One(d, "SELECT COUNT(*) FROM KOMITENT"), "300");
     EXPECT_EQ(One(d, "SELECT MIN(KOMITENT_ID) || '-' || MAX(KOMITENT_ID) FROM KOMITENT"),

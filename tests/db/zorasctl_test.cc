@@ -15,17 +15,17 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/clock.h"
-#include "base/home.h"
 #include "base/ini_file.h"
 #include "db/connection_settings.h"
 #include "db/database.h"
+#include "db/zorasctl_util.h"
 #include "packet/base64.h"
+#include "support/read_file.h"
 
 namespace zoras {
 namespace {
@@ -36,19 +36,6 @@ struct TRun {
   int exit_code = -1;
   std::string out, err;
 };
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-fs::path ZorasctlPath() {
-  const char* dir = std::getenv("ZORAS_BINARY_DIR");
-  return (dir != nullptr && *dir != '\0' ? fs::path(dir) : ExecutablePath().parent_path()) /
-         "zorasctl";
-}
 
 // `conninfo` without its user and password, which an alias must not hold: the login
 // comes from ZOR.INI.
@@ -82,8 +69,7 @@ struct TPgSchema;
 class ZorasctlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(ZorasctlPath()))
-      GTEST_FAIL() << ZorasctlPath() << " is missing: build the zorasctl target";
+    ASSERT_TRUE(ZorasctlBuilt());
     top_ = fs::temp_directory_path() /
            ("zoras_ctl_" + std::to_string(getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -268,19 +254,6 @@ TEST_F(ZorasctlTest, SchemaAliases) {
   EXPECT_EQ(bad.out, "");
 }
 
-// One query's rows, each as its columns' display texts joined by '|'.
-std::vector<std::string> Rows(TDbConnection& db, const std::string& sql,
-                              const TSqlParams& params = {}) {
-  TMemTable t = db.Query(sql, params);
-  std::vector<std::string> rows;
-  for (t.First(); !t.Eof(); t.Next()) {
-    std::string row;
-    for (size_t i = 0; i < t.FieldCount(); ++i) row += (i ? "|" : "") + t.Value(i).AsString();
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 std::vector<std::string> FilesOf(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
@@ -419,10 +392,7 @@ TEST_F(ZorasctlTest, DemoHoldsReferenceDataTheSameEachTime) {
     const TRun r = Run({"demo", "--dir", dir.string()});
     ASSERT_EQ(r.exit_code, 0) << r.err;
   }
-  const auto open = [](const fs::path& dir) {
-    return OpenDatabase({"", TDriverKind::kSQLite, (dir / "zoras.db").string()}, {});
-  };
-  std::unique_ptr<TDbConnection> db = open(first);
+  std::unique_ptr<TDbConnection> db = OpenDemo(first);
   const TDateTime today = Now().DatePart();
 
   struct CountCase {
@@ -493,7 +463,7 @@ TEST_F(ZorasctlTest, DemoHoldsReferenceDataTheSameEachTime) {
             std::vector<std::string>{"1"});
 
   // Determinism: the second database holds the same rows.
-  std::unique_ptr<TDbConnection> other = open(second);
+  std::unique_ptr<TDbConnection> other = OpenDemo(second);
   for (const char* sql : {
            "SELECT * FROM SIF ORDER BY SSF, SIF",
            "SELECT * FROM VLT ORDER BY SFVLT",
@@ -619,8 +589,7 @@ TEST_F(ZorasctlTest, DemoOnPostgreSQLHoldsTheRowsOfTheSQLiteDemo) {
   EXPECT_NE(ReadFile(home_ / "zoras.BOOT").find("ALIAS=ZORASPG\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(home_ / "zoras.db"));
 
-  std::unique_ptr<TDbConnection> sqlite =
-      OpenDatabase({"", TDriverKind::kSQLite, (sqlite_dir / "zoras.db").string()}, {});
+  std::unique_ptr<TDbConnection> sqlite = OpenDemo(sqlite_dir);
   std::unique_ptr<TDbConnection> postgres = pg->Open();
   for (const char* sql : {
            "SELECT COUNT(*) FROM USR",

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "db/fault_injection.h"
+#include "e2e/debug_log_capture.h"
 #include "e2e/service_fixture.h"
 #include "host/boot_settings.h"
 #include "host/debug_log.h"
@@ -20,6 +21,8 @@
 #include "packet/packet_reader.h"
 #include "packet/text_packet.h"
 #include "support/golden.h"
+#include "support/packet_view.h"
+#include "support/request_packet.h"
 
 namespace zoras {
 namespace {
@@ -27,27 +30,6 @@ namespace {
 using testing::TSoapReply;
 using Strings = std::vector<std::string>;
 using Fields = std::vector<std::pair<std::string, std::string>>;
-
-// A one-row request packet of text fields, as the branch client sends them.
-std::string RequestPacket(const Fields& fields) {
-  std::vector<std::string> names;
-  TNameValueList row;
-  for (const auto& [name, value] : fields) {
-    names.push_back(name);
-    row.Add(name, value);
-  }
-  return AppendTextRow(names, {}, row, "", "");
-}
-
-// The values of `column` in the packet's rows, in order.
-Strings Column(const std::string& packet, const std::string& column) {
-  Strings values;
-  if (packet.empty()) return values;
-  TMemTable rows = LoadPacket(packet);
-  for (rows.First(); !rows.Eof(); rows.Next())
-    values.push_back(rows.FieldByName(column).AsString());
-  return values;
-}
 
 // The section names of a multi-packet response, in order.
 Strings Sections(const std::string& response) {
@@ -591,22 +573,11 @@ TEST_P(ClientOperationsTest, SavesWithoutASessionAreRefusedAndWriteNothing) {
 }
 
 TEST_P(ClientOperationsTest, SavesLogThatTheRequestArrived) {
-  const std::filesystem::path folder = db_->Folder().empty()
-                                           ? std::filesystem::temp_directory_path() /
-                                                 ("zoras_ops67_log_" + std::to_string(::getpid()))
-                                           : db_->Folder();
-  std::filesystem::create_directories(folder);
-  SetDebugLogFolderForTesting(folder);
-  SetBootSettings(TBootSettings::Parse("[ZORAS]\nDEBUGLOG=D\n"));
-  CallWith("SaveOsbDetail", RequestPacket({{"SfOsb", "301"}, {"Poklic", "Mizar"}}));
-  CallWith("SavePogDetail", RequestPacket({{"IdPog", "999"}}));
-  Branch("GetObvestilo", {{"ASif", "TVEGANJA"}});
-  SetBootSettings(TBootSettings());
-  SetDebugLogFolderForTesting({});
-
-  std::ifstream in(folder / DebugLogFileName(Now()), std::ios::binary);
-  std::string line, lines;
-  while (std::getline(in, line)) lines += line.substr(20) + "\n";  // without the time
+  const std::string lines = WithoutTimes(DebugLogOf([&] {
+    CallWith("SaveOsbDetail", RequestPacket({{"SfOsb", "301"}, {"Poklic", "Mizar"}}));
+    CallWith("SavePogDetail", RequestPacket({{"IdPog", "999"}}));
+    Branch("GetObvestilo", {{"ASif", "TVEGANJA"}});
+  }));
   // A refused save ends without its END line.
   EXPECT_EQ(lines,
             "USR=: TZORPoslovalnica.SaveOsbDetail: START\r\n"
@@ -616,7 +587,6 @@ TEST_P(ClientOperationsTest, SavesLogThatTheRequestArrived) {
             "USR=ana: TZORPoslovalnica.SavePogDetail: SOAP Request received\r\n"
             "USR=: TZORPoslovalnica.GetObvestilo: START\r\n"
             "USR=: TZORPoslovalnica.GetObvestilo: END\r\n");
-  if (db_->Folder().empty()) std::filesystem::remove_all(folder);
 }
 
 TEST_P(ClientOperationsTest, GetObvestiloServesANoticeWithoutASession) {

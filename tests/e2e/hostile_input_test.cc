@@ -1,19 +1,13 @@
 // Hostile request bodies against the whole server, on both drivers: the front door refuses
 // them cheaply with a well-formed SOAP-ENV:Client fault, runs no operation for them, keeps
 // serving everyone else meanwhile, and writes only the start of each into the debug log.
-#include <unistd.h>
-
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 #include "base/utf8.h"
+#include "e2e/debug_log_capture.h"
 #include "e2e/service_fixture.h"
-#include "host/boot_settings.h"
-#include "host/debug_log.h"
 #include "host/limits.h"
 
 namespace zoras {
@@ -117,28 +111,14 @@ TEST_P(HostileInputTest, SmallHostileBodiesDoNotStarveTheWorkers) {
 // Each request that failed before an operation ran appended its whole body (up to
 // 16 MB) to the debug log.
 TEST_P(HostileInputTest, TheDebugLogTakesOnlyTheStartOfAFailedBody) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() /
-      ("zoras_hostile_log_" + std::to_string(::getpid()) + "_" +
-       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  SetDebugLogFolderForTesting(folder);
-  SetBootSettings(TBootSettings::Parse("[ZORAS]\nDEBUGLOG=D\n"));
   // A Login whose password runs across the cut, then megabytes of junk.
   const std::string secret(kMaxLoggedBodyBytes, 'Q');
   const std::string body =
       LoginBody("ana", secret) + Repeat("<!--]", 4 * 1024 * 1024 - kMaxLoggedBodyBytes);
-  const TSoapReply r = Post(body);
-  SetBootSettings(TBootSettings());
-  SetDebugLogFolderForTesting({});
+  TSoapReply r;
+  const std::string text = DebugLogOf([&] { r = Post(body); });
   EXPECT_EQ(r.fault_code, "SOAP-ENV:Client");
 
-  std::ifstream in(folder / DebugLogFileName(Now()), std::ios::binary);
-  std::stringstream log;
-  log << in.rdbuf();
-  const std::string text = log.str();
-  std::filesystem::remove_all(folder);
   EXPECT_LT(text.size(), kMaxLoggedBodyBytes + 1024);
   EXPECT_EQ(text.find('Q'), std::string::npos) << "the password leaked";
   EXPECT_NE(text.find("<APassword xsi:type=\"xsd:string\">*****</APassword>"), std::string::npos);

@@ -57,13 +57,6 @@ class HqAcceptanceTest : public TOrderEntryTest {
     AddUser("zaledje", "Centrala1", "061");
   }
 
-  // A headquarters session of `user` ("centrala", or "zaledje" with the same right).
-  std::string Centrala(const std::string& user = "centrala") {
-    const TSoapReply r = Hq("Login", {{"AUsername", user}, {"APassword", "Centrala1"}});
-    EXPECT_FALSE(r.fault) << r.body;
-    return testing::Cookie(testing::SidOf(r.Result()), user);
-  }
-
   TSoapReply Decide(const std::string& cookie, const std::string& status,
                     const TRequestFields& fields) {
     return Hq("ChangeTransactionStatus", {{"AStatus", status}, {"AXMLDPREQUEST", Request(fields)}},
@@ -428,22 +421,17 @@ class HqTransactionTest : public HqAcceptanceTest {
 
   TOrderScreenReply Open(const std::string& cookie, const std::string& id,
                          const std::string& kind = "") {
-    TOrderScreenReply screen;
-    screen.reply = Hq("GetTransaction",
-                      {{"AXMLDPRequest", Request({{"IdNetPaket", ""},
-                                                  {"IdNetNrc", id},
-                                                  {"Transakcija", kind},
-                                                  {"SfOsb", ""},
-                                                  {"KrtBnk", ""},
-                                                  {"SfRcn", "31"}})},
-                       {"AXMLMPDPResponse", ""}},
-                      cookie);
-    if (screen.reply.fault) return screen;
     // This interface spells its response parameter in mixed case.
-    screen.mode = screen.reply.Result();
-    screen.text = screen.reply.values["AXMLMPDPResponse"];
-    screen.packets = TMultiPacket::Parse(screen.text);
-    return screen;
+    return ScreenOf(Hq("GetTransaction",
+                       {{"AXMLDPRequest", Request({{"IdNetPaket", ""},
+                                                   {"IdNetNrc", id},
+                                                   {"Transakcija", kind},
+                                                   {"SfOsb", ""},
+                                                   {"KrtBnk", ""},
+                                                   {"SfRcn", "31"}})},
+                        {"AXMLMPDPResponse", ""}},
+                       cookie),
+                    "AXMLMPDPResponse");
   }
 };
 

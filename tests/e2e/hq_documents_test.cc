@@ -75,13 +75,6 @@ class HqDocumentsTest : public TOrderEntryTest {
     AddUser("zaledje", "Centrala1", "061");
   }
 
-  // A headquarters session of `user`.
-  std::string Centrala(const std::string& user = "centrala") {
-    const TSoapReply r = Hq("Login", {{"AUsername", user}, {"APassword", "Centrala1"}});
-    EXPECT_FALSE(r.fault) << r.body;
-    return testing::Cookie(testing::SidOf(r.Result()), user);
-  }
-
   TSoapReply Print(const std::string& cookie, const TRequestFields& fields) {
     return Hq("GetPrintdata", {{"AXMLDPREQUEST", Request(fields)}}, cookie);
   }
@@ -90,13 +83,7 @@ class HqDocumentsTest : public TOrderEntryTest {
   TOrderScreenReply Screen(const std::string& cookie, const std::string& op,
                            const std::string& request, const TRequestFields& fields,
                            const std::string& response) {
-    TOrderScreenReply screen;
-    screen.reply = Hq(op, {{request, Request(fields)}, {response, ""}}, cookie);
-    if (screen.reply.fault) return screen;
-    screen.mode = screen.reply.Result();
-    screen.text = screen.reply.values[response];
-    screen.packets = TMultiPacket::Parse(screen.text);
-    return screen;
+    return ScreenOf(Hq(op, {{request, Request(fields)}, {response, ""}}, cookie), response);
   }
   TOrderScreenReply Poo(const std::string& cookie, const TRequestFields& fields) {
     return Screen(cookie, "GetOrderPoo", "AXMLDPREQUEST", fields, "AXMLMPDPRESPONSE");

@@ -18,6 +18,7 @@
 #include "e2e/order_entry_fixture.h"
 #include "e2e/slow_reads.h"
 #include "support/golden.h"
+#include "support/packet_view.h"
 
 namespace zoras {
 namespace {
@@ -84,24 +85,11 @@ class HqReviewTest : public TOrderEntryTest {
     AddUser("zaledje", "Centrala1", "061");
   }
 
-  // A headquarters session of `user` ("centrala", or "zaledje" with the same right).
-  std::string Centrala(const std::string& user = "centrala") {
-    const TSoapReply r = Hq("Login", {{"AUsername", user}, {"APassword", "Centrala1"}});
-    EXPECT_FALSE(r.fault) << r.body;
-    return testing::Cookie(testing::SidOf(r.Result()), user);
-  }
-
   // Calls `op` with the request in `request_name` and an empty `response_name`.
   TOrderScreenReply Query(const std::string& op, const std::string& request_name,
                           const std::string& request, const std::string& response_name,
                           const std::string& cookie) {
-    TOrderScreenReply reply;
-    reply.reply = Hq(op, {{request_name, request}, {response_name, ""}}, cookie);
-    if (reply.reply.fault) return reply;
-    reply.mode = reply.reply.Result();
-    reply.text = reply.reply.values[response_name];
-    reply.packets = TMultiPacket::Parse(reply.text);
-    return reply;
+    return ScreenOf(Hq(op, {{request_name, request}, {response_name, ""}}, cookie), response_name);
   }
   TOrderScreenReply Orders(const std::string& cookie, const TRequestFields& fields) {
     return Query("GetOrders", "AXMLDPRequest", Request(fields), "AXMLMPDPResponse", cookie);
@@ -153,14 +141,6 @@ class HqReviewTest : public TOrderEntryTest {
     return out + Value("SELECT STATUS FROM NETPT WHERE IDNETPT = 65") + "/" + Status("40");
   }
   std::string TrailRows() { return Value("SELECT COUNT(*) FROM ACT"); }
-
-  // The field names of a packet, ","-joined.
-  static std::string FieldNames(const std::string& packet) {
-    const TMemTable table = LoadPacket(packet);
-    std::string out;
-    for (const TFieldDef& f : table.FieldDefs()) out += (out.empty() ? "" : ",") + f.name;
-    return out;
-  }
 };
 
 // ---- GetOrders
@@ -172,7 +152,7 @@ TEST_P(HqReviewTest, GetOrdersListsThePackagesSentInTheLastTenDaysOfEveryUnitByS
   EXPECT_EQ(list.Names(), "NETPAKET RESPONSE");
   // Package 12 was sent on 1 June, before the window; 41 comes from unit 2.
   EXPECT_EQ(list.Column("NETPAKET", "IdNetPaket"), "6,41,40,42,43");
-  EXPECT_EQ(FieldNames(list.packets.Packet("RESPONSE")), "DATEFROM,DATETO,PAGES");
+  EXPECT_EQ(FieldList(list.packets.Packet("RESPONSE")), "DATEFROM,DATETO,PAGES");
   EXPECT_EQ(list.Response("DATEFROM"), "05.06.2026");
   EXPECT_EQ(list.Response("DATETO"), "15.06.2026");
   EXPECT_EQ(list.Response("PAGES"), "1");
@@ -268,7 +248,7 @@ TEST_P(HqReviewTest, OpeningTakesTheHoldAndAnotherUserBrowsesUntilItIsReleased) 
   EXPECT_EQ(held.Response("SfDjv"), "N");
   EXPECT_EQ(held.Response("SfOsbPoo"), "Kovač Ana");
   EXPECT_EQ(held.Response("Krt"), "LJ-2026/40");
-  EXPECT_EQ(FieldNames(held.packets.Packet("RESPONSE")),
+  EXPECT_EQ(FieldList(held.packets.Packet("RESPONSE")),
             "Krt,PogDmcLKPOpis,PogTTLKPOpis,SfBntLkp,SfBntTTLkp,Locked,SfDjv,SfOsbPoo");
   EXPECT_EQ(Holder("40"), "centrala");
   EXPECT_EQ(Status("40"), "O");

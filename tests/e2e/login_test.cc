@@ -6,15 +6,9 @@
 #include <set>
 #include <thread>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-
 #include "base/version.h"
+#include "e2e/debug_log_capture.h"
 #include "e2e/service_fixture.h"
-#include "host/boot_settings.h"
-#include "host/debug_log.h"
 #include "settings/euro.h"
 #include "settings/iniset.h"
 
@@ -466,23 +460,12 @@ TEST_P(LoginTest, HeadquartersNeedsItsOwnRight) {
 }
 
 TEST_P(LoginTest, TheBranchFrameLogsEachCallAndHeadquartersNothing) {
-  const std::filesystem::path folder = db_->Folder().empty()
-                                           ? std::filesystem::temp_directory_path() /
-                                                 ("zoras_log_test_" + std::to_string(::getpid()))
-                                           : db_->Folder();
-  std::filesystem::create_directories(folder);
-  SetDebugLogFolderForTesting(folder);
-  SetBootSettings(TBootSettings::Parse("[ZORAS]\nDEBUGLOG=D\n"));
-  const std::string cookie = LogIn("ana", "Ana2026!");
-  Branch("ChangePassword", {{"ANewPassword", "x"}, {"AConfirmPassword", "y"}}, cookie);
-  Branch("Logout", {}, cookie);
-  Hq("Login", {{"AUsername", "centrala"}, {"APassword", "Centrala1"}});
-  SetBootSettings(TBootSettings());
-  SetDebugLogFolderForTesting({});
-
-  std::ifstream in(folder / DebugLogFileName(Now()), std::ios::binary);
-  std::string line, lines;
-  while (std::getline(in, line)) lines += line.substr(20) + "\n";  // without the time
+  const std::string lines = WithoutTimes(DebugLogOf([&] {
+    const std::string cookie = LogIn("ana", "Ana2026!");
+    Branch("ChangePassword", {{"ANewPassword", "x"}, {"AConfirmPassword", "y"}}, cookie);
+    Branch("Logout", {}, cookie);
+    Hq("Login", {{"AUsername", "centrala"}, {"APassword", "Centrala1"}});
+  }));
   EXPECT_EQ(lines,
             "USR=: TZORPoslovalnica.LogIn: START\r\n"
             "USR=: TZORPoslovalnica.LogIn: END\r\n"
@@ -490,7 +473,6 @@ TEST_P(LoginTest, TheBranchFrameLogsEachCallAndHeadquartersNothing) {
             "USR=ana: TZORPoslovalnica.ChangePassword: SOAP Request received\r\n"
             "USR=: TZORPoslovalnica.LogOut: START\r\n"
             "USR=ana: TZORPoslovalnica.LogOut: END\r\n");
-  if (db_->Folder().empty()) std::filesystem::remove_all(folder);
 }
 
 // The pool's first connection loads the process-wide settings before the server listens.

@@ -23,6 +23,7 @@
 #include "packet/multi_packet.h"
 #include "packet/packet_reader.h"
 #include "packet/text_packet.h"
+#include "support/request_packet.h"
 
 namespace zoras {
 
@@ -182,33 +183,35 @@ class TOrderEntryTest : public TServiceTest {
   }
 
   // A one-row request packet of text fields.
-  static std::string Request(const TRequestFields& fields) {
-    std::vector<std::string> names;
-    TNameValueList values;
-    for (const auto& [name, value] : fields) {
-      names.push_back(name);
-      values.Add(name, value);
-    }
-    return AppendTextRow(names, {}, values, "", "");
-  }
+  static std::string Request(const TRequestFields& fields) { return RequestPacket(fields); }
 
   // GetTransaction with the request `fields`, as `cookie`'s clerk.
   TOrderScreenReply Screen(const std::string& cookie, const TRequestFields& fields) {
     return ScreenOf(Branch("GetTransaction",
                            {{"AXMLDPREQUEST", Request(fields)}, {"AXMLMPDPRESPONSE", ""}}, cookie));
   }
-  static TOrderScreenReply ScreenOf(testing::TSoapReply reply) {
+  // A screen's answer: the mode it returns and the multi-packet response in the var
+  // parameter `response` (each interface spells it its own way).
+  static TOrderScreenReply ScreenOf(testing::TSoapReply reply,
+                                    const std::string& response = "AXMLMPDPRESPONSE") {
     TOrderScreenReply screen;
     screen.reply = std::move(reply);
     if (screen.reply.fault) return screen;
     screen.mode = screen.reply.Result();
-    screen.text = screen.reply.values["AXMLMPDPRESPONSE"];
+    screen.text = screen.reply.values[response];
     screen.packets = TMultiPacket::Parse(screen.text);
     return screen;
   }
 
   std::string Ana() { return LogIn("ana", "Ana2026!"); }
   std::string Novak() { return LogIn("jnovak", "Novak2026!"); }
+  // A headquarters session of `user` ("centrala", or a user a test adds with the same
+  // password); a test failure when the login is refused.
+  std::string Centrala(const std::string& user = "centrala") {
+    const testing::TSoapReply r = Hq("Login", {{"AUsername", user}, {"APassword", "Centrala1"}});
+    EXPECT_FALSE(r.fault) << r.body;
+    return testing::Cookie(testing::SidOf(r.Result()), user);
+  }
 
   std::string OrderCount() { return Value("SELECT COUNT(*) FROM NETNRC"); }
 };

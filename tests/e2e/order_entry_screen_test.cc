@@ -1,15 +1,10 @@
 // GetTransaction over SOAP on both drivers: the entry screen of one order for each kind
 // and mode, the packets in the order the screen is built in, the RESPONSE row, and the
 // refusals, which leave no order row behind.
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "e2e/debug_log_capture.h"
 #include "e2e/order_entry_fixture.h"
-#include "host/boot_settings.h"
-#include "host/debug_log.h"
 #include "support/golden.h"
 
 namespace zoras {
@@ -372,24 +367,13 @@ TEST_P(OrderEntryScreenTest, KatOsbCombTellsWhetherTheClientIsCategorisedForTheI
 
 // The screen writes no START line: only the request and the end of the call.
 TEST_P(OrderEntryScreenTest, TheScreenLogsTheRequestAndTheEndWithoutAStartLine) {
-  const std::filesystem::path folder = db_->Folder().empty()
-                                           ? std::filesystem::temp_directory_path() /
-                                                 ("zoras_screen_log_" + std::to_string(::getpid()))
-                                           : db_->Folder();
-  std::filesystem::create_directories(folder);
   const std::string cookie = Ana();
-  SetDebugLogFolderForTesting(folder);
-  SetBootSettings(TBootSettings::Parse("[ZORAS]\nDEBUGLOG=D\n"));
-  Screen(cookie, {{"IdNetNrc", "101"}});
-  SetBootSettings(TBootSettings());
-  SetDebugLogFolderForTesting({});
-  std::ifstream in(folder / DebugLogFileName(Now()), std::ios::binary);
-  std::string line, lines;
-  while (std::getline(in, line)) lines += line.substr(20) + "\n";
+  const std::string lines = WithoutTimes(DebugLogOf([&] {
+    Screen(cookie, {{"IdNetNrc", "101"}});
+  }));
   EXPECT_EQ(lines,
             "USR=ana: TZORPoslovalnica.GetTransaction: SOAP Request received\r\n"
             "USR=ana: TZORPoslovalnica.GetTransaction: END\r\n");
-  if (db_->Folder().empty()) std::filesystem::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, OrderEntryScreenTest,

@@ -4,24 +4,20 @@
 // refusal with its message, and a failure late in an operation leaving nothing behind.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/messages.h"
 #include "db/fault_injection.h"
+#include "e2e/debug_log_capture.h"
 #include "e2e/order_entry_fixture.h"
 #include "e2e/service_fixture.h"
-#include "host/boot_settings.h"
-#include "host/debug_log.h"
 #include "packet/multi_packet.h"
 #include "packet/packet_reader.h"
 #include "packet/text_packet.h"
 #include "support/golden.h"
+#include "support/request_packet.h"
 
 namespace zoras {
 namespace {
@@ -81,15 +77,7 @@ class OrderEntryTest : public TServiceTest {
   }
 
   // A request packet of one row whose text fields are `fields`, in order.
-  static std::string Request(const TFields& fields) {
-    std::vector<std::string> names;
-    TNameValueList values;
-    for (const auto& [name, value] : fields) {
-      names.push_back(name);
-      values.Add(name, value);
-    }
-    return AppendTextRow(names, {}, values, "", "");
-  }
+  static std::string Request(const TFields& fields) { return RequestPacket(fields); }
 
   TSoapReply Call(const std::string& op, const TFields& params) {
     return Branch(op, params, cookie_);
@@ -570,29 +558,17 @@ TEST_P(OrderEntryFlowTest, EnterSaveDiscardSendAndChange) {
 // ---- Debug log
 
 TEST_P(OrderEntryTest, TheRealizationLogsNoRequestLineAndTheSaveDoes) {
-  const std::filesystem::path folder = db_->Folder().empty()
-                                           ? std::filesystem::temp_directory_path() /
-                                                 ("zoras_entry_log_" + std::to_string(::getpid()))
-                                           : db_->Folder();
-  std::filesystem::create_directories(folder);
-  SetDebugLogFolderForTesting(folder);
-  SetBootSettings(TBootSettings::Parse("[ZORAS]\nDEBUGLOG=D\n"));
-  Save(kBuy);
-  Call("GetTransactionRealization",
-       {{"AXMLDPREQUEST", Request({{"IDNETNRC", "101"}})}, {"AXMLMPDPRESPONSE", ""}});
-  SetBootSettings(TBootSettings());
-  SetDebugLogFolderForTesting({});
-
-  std::ifstream in(folder / DebugLogFileName(Now()), std::ios::binary);
-  std::string line, lines;
-  while (std::getline(in, line)) lines += line.substr(20) + "\n";  // without the time
+  const std::string lines = WithoutTimes(DebugLogOf([&] {
+    Save(kBuy);
+    Call("GetTransactionRealization",
+         {{"AXMLDPREQUEST", Request({{"IDNETNRC", "101"}})}, {"AXMLMPDPRESPONSE", ""}});
+  }));
   EXPECT_EQ(lines,
             "USR=: TZORPoslovalnica.SaveTransaction: START\r\n"
             "USR=ana: TZORPoslovalnica.SaveTransaction: SOAP Request received\r\n"
             "USR=ana: TZORPoslovalnica.SaveTransaction: END\r\n"
             "USR=: TZORPoslovalnica.GetTransactionRealization: START\r\n"
             "USR=ana: TZORPoslovalnica.GetTransactionRealization: END\r\n");
-  if (db_->Folder().empty()) std::filesystem::remove_all(folder);
 }
 
 // ---- A failure late in an operation

@@ -6,18 +6,13 @@
 // failure late in a write leaving nothing behind.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "base/messages.h"
 #include "db/fault_injection.h"
+#include "e2e/debug_log_capture.h"
 #include "e2e/order_entry_fixture.h"
-#include "host/boot_settings.h"
-#include "host/debug_log.h"
 #include "support/golden.h"
 
 namespace zoras {
@@ -556,24 +551,13 @@ TEST_P(OrderPartiesTest, ThirdRightRefusals) {
 // ---- Debug log
 
 TEST_P(OrderPartiesTest, AMissingAccountAndAContractsOwnAddressEndWithoutTheEndLine) {
-  const std::filesystem::path folder = db_->Folder().empty()
-                                           ? std::filesystem::temp_directory_path() /
-                                                 ("zoras_parties_log_" + std::to_string(::getpid()))
-                                           : db_->Folder();
-  std::filesystem::create_directories(folder);
-  SetDebugLogFolderForTesting(folder);
-  SetBootSettings(TBootSettings::Parse("[ZORAS]\nDEBUGLOG=D\n"));
-  Call("DeleteOrderRcn", {{"AIdNetRcn", "999"}});
-  Call("DeleteOrderRcn", {{"AIdNetRcn", "41"}});
-  Call("DeleteOrderPoo", {{"AIdNetPoo", "999"}});
-  Form("GetOrderAddress", {{"IdNetPaket", "5"}, {"IdPog", "4"}});
-  Form("GetOrderAddress", {{"IdNetPaket", "5"}, {"IdPog", "3"}});
-  SetBootSettings(TBootSettings());
-  SetDebugLogFolderForTesting({});
-
-  std::ifstream in(folder / DebugLogFileName(Now()), std::ios::binary);
-  std::string line, lines;
-  while (std::getline(in, line)) lines += line.substr(20) + "\n";  // without the time
+  const std::string lines = WithoutTimes(DebugLogOf([&] {
+    Call("DeleteOrderRcn", {{"AIdNetRcn", "999"}});
+    Call("DeleteOrderRcn", {{"AIdNetRcn", "41"}});
+    Call("DeleteOrderPoo", {{"AIdNetPoo", "999"}});
+    Form("GetOrderAddress", {{"IdNetPaket", "5"}, {"IdPog", "4"}});
+    Form("GetOrderAddress", {{"IdNetPaket", "5"}, {"IdPog", "3"}});
+  }));
   EXPECT_EQ(lines,
             "USR=: TZORPoslovalnica.DeleteOrderRcn: START\r\n"
             "USR=: TZORPoslovalnica.DeleteOrderRcn: START\r\n"
@@ -583,7 +567,6 @@ TEST_P(OrderPartiesTest, AMissingAccountAndAContractsOwnAddressEndWithoutTheEndL
             "USR=: TZORPoslovalnica.GetOrderAddress: START\r\n"
             "USR=: TZORPoslovalnica.GetOrderAddress: START\r\n"
             "USR=ana: TZORPoslovalnica.GetOrderAddress: END\r\n");
-  if (db_->Folder().empty()) std::filesystem::remove_all(folder);
 }
 
 // ---- A failure late in a write

@@ -6,10 +6,6 @@
 // failure late in an operation leaving nothing behind.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <utility>
@@ -17,9 +13,8 @@
 
 #include "base/clock.h"
 #include "db/fault_injection.h"
+#include "e2e/debug_log_capture.h"
 #include "e2e/order_entry_fixture.h"
-#include "host/boot_settings.h"
-#include "host/debug_log.h"
 #include "orders/netpaket.h"
 #include "support/golden.h"
 
@@ -51,13 +46,8 @@ class OrderQueriesTest : public TOrderEntryTest {
   TOrderScreenReply Query(const std::string& op, const std::string& request_name,
                           const std::string& request, const std::string& response_name,
                           const std::string& cookie) {
-    TOrderScreenReply reply;
-    reply.reply = Branch(op, {{request_name, request}, {response_name, ""}}, cookie);
-    if (reply.reply.fault) return reply;
-    reply.mode = reply.reply.Result();
-    reply.text = reply.reply.values[response_name];
-    reply.packets = TMultiPacket::Parse(reply.text);
-    return reply;
+    return ScreenOf(Branch(op, {{request_name, request}, {response_name, ""}}, cookie),
+                    response_name);
   }
   TOrderScreenReply Orders(const TRequestFields& fields) {
     return Query("GetOrders", "AXMLDPRequest", Request(fields), "AXMLMPDPResponse", cookie_);
@@ -470,22 +460,12 @@ TEST_P(OrderQueriesTest, GetRevisionNamesAnUnknownStatusAndGivesTheMode) {
 
 // GetRevision writes no request line; the other three do.
 TEST_P(OrderQueriesTest, LogLinesOfTheFourQueries) {
-  const std::filesystem::path folder = db_->Folder().empty()
-                                           ? std::filesystem::temp_directory_path() /
-                                                 ("zoras_queries_log_" + std::to_string(::getpid()))
-                                           : db_->Folder();
-  std::filesystem::create_directories(folder);
-  SetDebugLogFolderForTesting(folder);
-  SetBootSettings(TBootSettings::Parse("[ZORAS]\nDEBUGLOG=D\n"));
-  Orders({{"STATUSLIST", "'V'"}});
-  Account({{"IdNetPaket", "5"}});
-  Transactions({{"IdNetPaket", "5"}, {"SfRcn", "31"}});
-  Revision("5");
-  SetBootSettings(TBootSettings());
-  SetDebugLogFolderForTesting({});
-  std::ifstream in(folder / DebugLogFileName(Now()), std::ios::binary);
-  std::string line, lines;
-  while (std::getline(in, line)) lines += line.substr(20) + "\n";
+  const std::string lines = WithoutTimes(DebugLogOf([&] {
+    Orders({{"STATUSLIST", "'V'"}});
+    Account({{"IdNetPaket", "5"}});
+    Transactions({{"IdNetPaket", "5"}, {"SfRcn", "31"}});
+    Revision("5");
+  }));
   EXPECT_EQ(lines,
             "USR=: TZORPoslovalnica.GetOrders: START\r\n"
             "USR=ana: TZORPoslovalnica.GetOrders: SOAP Request received\r\n"
@@ -498,7 +478,6 @@ TEST_P(OrderQueriesTest, LogLinesOfTheFourQueries) {
             "USR=ana: TZORPoslovalnica.GetOrderTransactions: END\r\n"
             "USR=: TZORPoslovalnica.GetRevision: START\r\n"
             "USR=ana: TZORPoslovalnica.GetRevision: END\r\n");
-  if (db_->Folder().empty()) std::filesystem::remove_all(folder);
 }
 
 // ---- A failure late in an operation

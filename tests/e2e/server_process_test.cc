@@ -29,6 +29,7 @@
 #include "base/machine.h"
 
 #include "support/raw_http.h"
+#include "support/read_file.h"
 #include "support/server_home.h"
 
 namespace zoras {
@@ -36,13 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 uint16_t FreePort() {
   // Bind port 0, read what the system chose, release it.

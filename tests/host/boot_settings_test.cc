@@ -9,6 +9,7 @@
 
 #include "base/errors.h"
 #include "base/home.h"
+#include "support/error_of.h"
 
 namespace zoras {
 namespace {
@@ -92,12 +93,8 @@ TEST(BootSettingsTest, ConvertsIntegers) {
       EXPECT_EQ(s.StrictInt("k"), *c.value);
     } else {
       EXPECT_EQ(s.IntOr("K", 77), 77);
-      try {
-        s.StrictInt("K");
-        ADD_FAILURE() << "no error";
-      } catch (const EZoras& e) {
-        EXPECT_EQ(e.what(), "'" + std::string(c.shown) + "' is not a valid integer value");
-      }
+      EXPECT_EQ(ErrorOf([&] { s.StrictInt("K"); }),
+                "'" + std::string(c.shown) + "' is not a valid integer value");
     }
   }
 }
@@ -150,12 +147,7 @@ TEST(BootSettingsTest, ServerPortIsStrict) {
       {"", "'' is not a valid integer value"},
   };
   for (const auto& c : cases) {
-    try {
-      ReadServerPort(TBootSettings::Parse(c.ini));
-      ADD_FAILURE() << c.ini;
-    } catch (const EZoras& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    EXPECT_EQ(ErrorOf([&] { ReadServerPort(TBootSettings::Parse(c.ini)); }), c.message) << c.ini;
   }
 }
 
@@ -174,12 +166,9 @@ TEST(BootSettingsTest, AsportOutsideThePortRangeIsAccepted) {
       EXPECT_EQ(ReadServerPort(s), c.port) << c.value;
       continue;
     }
-    try {
-      ReadServerPort(s);
-      ADD_FAILURE() << c.value;
-    } catch (const EZoras& e) {
-      EXPECT_EQ(e.what(), "'" + s.Value("ASPORT") + "' is not a valid integer value") << c.value;
-    }
+    EXPECT_EQ(ErrorOf([&] { ReadServerPort(s); }),
+              "'" + s.Value("ASPORT") + "' is not a valid integer value")
+        << c.value;
   }
 }
 

@@ -5,12 +5,12 @@
 
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "base/clock.h"
 #include "host/boot_settings.h"
 #include "host/limits.h"
+#include "support/read_file.h"
 
 namespace zoras {
 namespace {
@@ -18,13 +18,6 @@ namespace {
 using namespace std::literals;
 
 const TDateTime kMarch5 = TDateTime::Encode(2008, 3, 5, 14, 2, 11, 250);
-
-std::string ReadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class DebugLogTest : public testing::Test {
  protected:

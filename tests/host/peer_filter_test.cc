@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "support/error_of.h"
 
 namespace zoras {
 namespace {
@@ -75,13 +76,9 @@ TEST(PeerFilterTest, RefusesAListThatDoesNotReadWhole) {
       {"fe80::1%eth0", "fe80::1%eth0"},
   };
   for (const TCase& c : cases) {
-    try {
-      TPeerFilter::Parse(c.list);
-      ADD_FAILURE() << "accepted: " << c.list;
-    } catch (const EZoras& e) {
-      EXPECT_EQ(std::string(e.what()),
-                "PORTALHOSTS: '" + c.entry + "' is not an IP address or an address/prefix range");
-    }
+    EXPECT_EQ(ErrorOf([&] { TPeerFilter::Parse(c.list); }),
+              "PORTALHOSTS: '" + c.entry + "' is not an IP address or an address/prefix range")
+        << c.list;
   }
 }
 

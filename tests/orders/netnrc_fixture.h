@@ -11,6 +11,7 @@
 #include "base/errors.h"
 #include "orders/netnrc.h"
 #include "orders/orders_fixture.h"
+#include "support/error_of.h"
 
 namespace zoras {
 
@@ -46,16 +47,6 @@ class NetNrcTest : public OrdersTest {
     OrdersTest::TearDown();
   }
 
-  // The message of the EZoras that `f` throws; "" when it throws nothing.
-  template <class F>
-  static std::string Refusal(F&& f) {
-    try {
-      f();
-    } catch (const EZoras& e) {
-      return e.what();
-    }
-    return {};
-  }
   // A new order of `kind` in package `paket`, then saved with `fields` (its id added).
   int64_t Save(const std::string& kind, TFields fields, int paket = 5) {
     const int64_t id =
@@ -65,12 +56,7 @@ class NetNrcTest : public OrdersTest {
   }
   // Columns of order `id`, "/"-joined ("<null>" for null).
   std::string Columns(int64_t id, const std::vector<std::string>& columns) {
-    std::string out;
-    for (const std::string& c : columns) {
-      if (!out.empty()) out += "/";
-      out += Value("SELECT " + c + " FROM NETNRC WHERE IdNetNrc = " + std::to_string(id));
-    }
-    return out;
+    return Row("NETNRC", "IdNetNrc", id, columns);
   }
   // The named field of every row of a packet, ","-joined ("<null>" for null).
   static std::string PacketColumn(const std::string& packet, const std::string& field) {

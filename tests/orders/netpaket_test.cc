@@ -9,6 +9,8 @@
 #include "base/errors.h"
 #include "db/transaction.h"
 #include "orders/orders_fixture.h"
+#include "support/error_of.h"
+#include "support/packet_view.h"
 
 namespace zoras {
 namespace {
@@ -27,31 +29,9 @@ class PaketTest : public OrdersTest {
     OrdersTest::TearDown();
   }
 
-  // The message of the EZoras that `f` throws; "" when it throws nothing.
-  template <class F>
-  static std::string Refusal(F&& f) {
-    try {
-      f();
-    } catch (const EZoras& e) {
-      return e.what();
-    }
-    return {};
-  }
   // Columns of package `id`, "/"-joined ("<null>" for null).
   std::string Columns(int id, const std::vector<std::string>& columns) {
-    std::string out;
-    for (const std::string& c : columns) {
-      if (!out.empty()) out += "/";
-      out += Value("SELECT " + c + " FROM NETPAKET WHERE IdNetPaket = " + std::to_string(id));
-    }
-    return out;
-  }
-  // The field names of a packet, ","-joined.
-  static std::string FieldNames(const std::string& packet) {
-    const TMemTable table = LoadPacket(packet);
-    std::string out;
-    for (const TFieldDef& f : table.FieldDefs()) out += (out.empty() ? "" : ",") + f.name;
-    return out;
+    return Row("NETPAKET", "IdNetPaket", id, columns);
   }
   // A listing's packages, their ids ","-joined in packet order.
   static std::string Ids(const TPackageList& list) {
@@ -102,7 +82,7 @@ TEST_P(PaketTest, GetPackageGivesTheColumnsAndDisplayFieldsInOrder) {
   dm_->dbZor().Execute("UPDATE NETPAKET SET TxtNsl = :T",
                        {{"T", TValue::Text("Cesta 1\r\nLjubljana")}});
   const std::string packet = paket_->GetPackage(5);
-  EXPECT_EQ(FieldNames(packet),
+  EXPECT_EQ(FieldList(packet),
             "IdNetPaket,Usr,Vneseno,SfOrg,SfOsb,IdPog,SfRcn,Opis,SumNrc,Status,Krt,UsrNzvIme,"
             "OsbNzvIme,SfDjv,PogTT,PogDMC,SumRefNrc,StatusLKP,POOBLASCENEC,IdNetRcn,TxtNslLkp,"
             "UsrPrj,UsrPrjNzvIme,PogDmcLKPOpis,PogTTLKPOpis,Spr,IdNetPaketGen,SfPro,SfSgs,SfPri,"
@@ -552,7 +532,7 @@ TEST_P(PaketTest, ListingPagesOfTen) {
   }
   EXPECT_EQ(Ids(List("'V','0'", {}, {}, 3, {}, {}, "N.Vneseno, N.IdNetPaket DESC")),
             "20,21,22,23,24,25");
-  EXPECT_EQ(FieldNames(List("'V'").packet),
+  EXPECT_EQ(FieldList(List("'V'").packet),
             "IdNetPaket,Usr,Vneseno,SfOrg,SfOsb,IdPog,SfRcn,Opis,SumNrc,Status,Krt,UsrNzvIme,"
             "OsbNzvIme,SfDjv,PogDMC,PogTT,SumRefNrc,StatusLKP,POOBLASCENEC,IdNetRcn,UsrPrj,"
             "UsrPrjNzvIMe,PogDmcLKPOpis,PogTTLKPOpis,Spr,IdNetPaketGen,SfPro,SfPri,SfSgs,SfProLkp,"

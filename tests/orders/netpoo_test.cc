@@ -103,7 +103,7 @@ TEST_P(NetPooTest, PackagePersonListCarriesTheKindNameAndThePersonFields) {
   ASSERT_EQ(poo_->AddNetPoo("1", "6", "P"), 1);
   ASSERT_EQ(poo_->AddNetPoo("1", "8", "X"), 2);
   const std::string packet = poo_->GetPooList("1", "", "", false);
-  std::vector<std::string> names = Names(packet);
+  std::vector<std::string> names = FieldNames(packet);
   ASSERT_GE(names.size(), 9u);
   EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 9),
             (std::vector<std::string>{"IdNetPoo", "IdNetPaket", "IdPog", "IdPoo", "SfOsb", "Nzv",
@@ -160,7 +160,7 @@ TEST_P(NetPooTest, GetPooListChoosesBySfOsbThenContractThenPackage) {
     const std::string packet = poo_->GetPooList(c.paket, c.pog, c.sf_osb, c.own);
     EXPECT_EQ(Fields(packet, c.key), c.expected) << c.paket << "/" << c.pog << "/" << c.sf_osb;
     if (!packet.empty()) {
-      EXPECT_EQ(Names(packet).front(), c.key);
+      EXPECT_EQ(FieldNames(packet).front(), c.key);
     }
   }
   Run("UPDATE POG SET IdPoo = 42 WHERE IdPog = 3");
@@ -185,7 +185,7 @@ TEST_P(NetPooTest, GetCurrentPooDropsAuthorisationsEndingTodayOrEarlier) {
     EXPECT_EQ(Fields(poo_->GetCurrentPoo(c.paket, c.pog), "SfOsb"), c.expected)
         << c.paket << "/" << c.pog;
   }
-  EXPECT_EQ(Names(poo_->GetCurrentPoo(0, 3))[5], "SfSpoLKP");
+  EXPECT_EQ(FieldNames(poo_->GetCurrentPoo(0, 3))[5], "SfSpoLKP");
 }
 
 TEST_P(NetPooTest, ListsAreTheSameOnBothDrivers) {
@@ -204,7 +204,7 @@ TEST_P(NetPooTest, GetPooDetailsListsThePersonColumnsThenTheDerivedFields) {
   Run("INSERT INTO NETPOO (IdNetPoo, IdNetPaket, SfOsb, SfSpo) VALUES "
       "(1, 1, 8, 'P'), (2, 1, 6, 'P'), (3, 1, 7, 'Z')");
   const std::string packet = poo_->GetPooDetails("1", "", "P", false);
-  const std::vector<std::string> names = Names(packet);
+  const std::vector<std::string> names = FieldNames(packet);
   ASSERT_EQ(names.size(), 46u + 17u);
   EXPECT_EQ(names[0], "SFOSB");
   EXPECT_EQ(names[45], "OSDIZDAN");

@@ -239,9 +239,10 @@ TEST_P(NetRcnTest, PackageAccountPacketsNameTheBankKindAndOwner) {
       "(4, 1, NULL, '0204', 'SI56', NULL, 'N', NULL, NULL, NULL, NULL), "
       "(5, 2, NULL, '0205', 'SI56', NULL, NULL, NULL, NULL, NULL, 'N')");
   const std::string all = rcn_->GetPaketRcns(1, "");
-  EXPECT_EQ(Names(all), (std::vector<std::string>{"IdNetRcn", "SfRcv", "Rcn", "SfOsbBnk", "Prenos",
-                                                  "SfRcvLKP", "SfOsbBnkLKP", "Skl", "IdNetPaket",
-                                                  "Mdl", "SfRcn", "RcnPoo", "RcnPooLkp", "IBAN"}));
+  EXPECT_EQ(FieldNames(all),
+            (std::vector<std::string>{"IdNetRcn", "SfRcv", "Rcn", "SfOsbBnk", "Prenos", "SfRcvLKP",
+                                      "SfOsbBnkLKP", "Skl", "IdNetPaket", "Mdl", "SfRcn", "RcnPoo",
+                                      "RcnPooLkp", "IBAN"}));
   EXPECT_EQ(Fields(all, "IdNetRcn"), "1,2,3,4");
   EXPECT_EQ(Fields(all, "SfRcvLKP"),
             "Prenesen račun,TRANSAKCIJSKI RAČUN,TRANSAKCIJSKI RAČUN,TRANSAKCIJSKI RAČUN");
@@ -263,15 +264,15 @@ TEST_P(NetRcnTest, PackageAccountPacketsNameTheBankKindAndOwner) {
   EXPECT_EQ(rcn_->GetPaketRcns(0, ""), "");
 
   const std::string one = rcn_->GetNetRcn(1);
-  EXPECT_EQ(Names(one),
+  EXPECT_EQ(FieldNames(one),
             (std::vector<std::string>{"IdNetRcn", "SfRcv", "Rcn", "SfOsbBnk", "Prenos", "SfRcvLKP",
                                       "SfOsbBnkLKP", "Mdl", "Skl", "IdNetPaket", "SfRcn", "RcnPoo",
                                       "RcnPooLkp", "IBAN"}));
   EXPECT_EQ(rcn_->GetNetRcn(9), "");
 
   const std::string poo = rcn_->GetPaketPooRcns(1);
-  EXPECT_EQ(Names(poo), (std::vector<std::string>{"IdNetRcn", "Rcn", "SfOsbBnk", "SfOsbBnkLKP",
-                                                  "SfRcv", "SfRcvLKP", "IBAN"}));
+  EXPECT_EQ(FieldNames(poo), (std::vector<std::string>{"IdNetRcn", "Rcn", "SfOsbBnk", "SfOsbBnkLKP",
+                                                       "SfRcv", "SfRcvLKP", "IBAN"}));
   EXPECT_EQ(Fields(poo, "IdNetRcn") + "/" + Fields(poo, "SfRcvLKP"), "2/TRANSAKCIJSKI RAČUN");
   EXPECT_EQ(rcn_->GetPaketPooRcns(0), "");
   EXPECT_EQ(rcn_->GetPaketPooRcns(2), "");
@@ -310,7 +311,7 @@ TEST_P(NetRcnTest, AccountChoicesListThePackageFirstAndTheContractDefaultLast) {
     EXPECT_EQ(choices.rows, c.rows);
   }
   const std::string packet = rcn_->GetAccountChoices("1", "3").packet;
-  EXPECT_EQ(Names(packet),
+  EXPECT_EQ(FieldNames(packet),
             (std::vector<std::string>{"SfRcn", "IdNetRcn", "SfRcv", "Rcn", "SfOsbBnk", "SfRcvLKP",
                                       "SfOsbBnkLKP", "Skl", "Mdl", "UIDRCN"}));
   EXPECT_EQ(Fields(packet, "SfRcn") + "/" + Fields(packet, "IdNetRcn"), "0,0,50/3,1,0");

@@ -8,39 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "base/ascii.h"
 #include "clients/contracts_fixture.h"
 #include "db/fault_injection.h"
 
 namespace zoras {
-
-// A real connection on which the `nth` statement (from 1) whose text contains `pattern`
-// (ASCII letter case ignored) fails as the database would fail it.
-class TLateFaultConnection : public TProbeConnection {
- public:
-  TLateFaultConnection(std::unique_ptr<TDbConnection> inner, std::string pattern, int nth)
-      : TProbeConnection(std::move(inner), std::make_shared<TConnectionProbe>()),
-        pattern_(AsciiUpper(pattern)),
-        nth_(nth) {}
-
-  TMemTable Query(std::string_view sql, const TSqlParams& params) override {
-    Check(sql);
-    return TProbeConnection::Query(sql, params);
-  }
-  int64_t Execute(std::string_view sql, const TSqlParams& params) override {
-    Check(sql);
-    return TProbeConnection::Execute(sql, params);
-  }
-
- private:
-  void Check(std::string_view sql) {
-    if (AsciiUpper(sql).find(pattern_) == std::string::npos) return;
-    if (++seen_ == nth_) throw EDatabaseError("injected failure: " + pattern_);
-  }
-  const std::string pattern_;
-  const int nth_;
-  int seen_ = 0;
-};
 
 class OrdersTest : public ContractsTest {
  protected:

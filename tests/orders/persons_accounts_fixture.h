@@ -11,7 +11,9 @@
 #include "clients/contracts_fixture.h"
 #include "db/fault_injection.h"
 #include "db/transaction.h"
+#include "support/error_of.h"
 #include "support/golden.h"
+#include "support/packet_view.h"
 
 namespace zoras {
 
@@ -28,40 +30,6 @@ class PersonsAccountsTest : public ContractsTest {
     AddPog(3, "SfOsb, SfDjv, Nzv", "7, 'N', 'KOVAČ ŽIGA'");
     Run("INSERT INTO NETPAKET (IdNetPaket, SfOsb, IdPog, Status) VALUES "
         "(1, 7, 3, 'V'), (2, 7, 3, 'V'), (4, 7, NULL, 'V'), (5, 7, 99, 'V')");
-  }
-
-  // How many rows `table` has.
-  int Count(const std::string& table) { return std::stoi(Value("SELECT COUNT(*) FROM " + table)); }
-
-  // The values of `field` in every row of a packet, joined by ","; "" for an empty packet.
-  static std::string Fields(const std::string& packet, const std::string& field) {
-    if (packet.empty()) return "";
-    TMemTable rows = LoadPacket(packet);
-    std::string out;
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-      if (rows.RecNo() > 1) out += ",";
-      const TFieldView f = rows.FieldByName(field);
-      out += f.IsNull() ? "<null>" : f.AsString();
-    }
-    return out;
-  }
-  // The field names of a packet, in order.
-  static std::vector<std::string> Names(const std::string& packet) {
-    std::vector<std::string> names;
-    if (packet.empty()) return names;
-    const TMemTable table = LoadPacket(packet);
-    for (const TFieldDef& f : table.FieldDefs()) names.push_back(f.name);
-    return names;
-  }
-  // The message of the EZoras that `call` throws; "" when it throws none.
-  template <class F>
-  static std::string Refusal(F call) {
-    try {
-      call();
-    } catch (const EZoras& e) {
-      return e.what();
-    }
-    return "";
   }
 
   // Expects `packet` to be the golden packet of `label`, which both drivers' runs compare

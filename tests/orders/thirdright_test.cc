@@ -13,6 +13,7 @@
 #include "base/messages.h"
 #include "db/transaction.h"
 #include "orders/orders_fixture.h"
+#include "support/error_of.h"
 #include "support/golden.h"
 
 namespace zoras {
@@ -91,41 +92,10 @@ class ThirdRightTest : public OrdersTest {
         ", 'K', '" + izbris + "', " + std::to_string(paket) + ", '" + status + "', " + idpt +
         ", '2026-04-30')");
   }
-  // The columns of a row of `table` whose `key` is `id`, "/"-joined ("<null>" for null).
-  std::string Row(const std::string& table, const std::string& key, int64_t id,
-                  const std::vector<std::string>& columns) {
-    std::string out;
-    for (const std::string& c : columns) {
-      if (!out.empty()) out += "/";
-      out += Value("SELECT " + c + " FROM " + table + " WHERE " + key + " = " + std::to_string(id));
-    }
-    return out;
-  }
   std::string Entry(int64_t id, const std::vector<std::string>& columns) {
     return Row("NETPT", "IDNETPT", id, columns);
   }
-  int Count(const std::string& table) { return std::stoi(Value("SELECT COUNT(*) FROM " + table)); }
-  // The named field of every row of a packet, ","-joined ("<null>" for null).
-  static std::string Fields(const std::string& packet, const std::string& field) {
-    if (packet.empty()) return {};
-    TMemTable table = LoadPacket(packet);
-    std::string out;
-    for (table.First(); !table.Eof(); table.Next()) {
-      out += (table.RecNo() > 1 ? "," : "") + Text(table, field);
-    }
-    return out;
-  }
   static size_t Rows(const std::string& packet) { return LoadPacket(packet).RecordCount(); }
-  // The message of the EZoras that `call` throws; "" when it throws none.
-  template <class F>
-  static std::string Refusal(F call) {
-    try {
-      call();
-    } catch (const EZoras& e) {
-      return e.what();
-    }
-    return "";
-  }
   // Entry 1 of package 5: a pledge of KRKG and PETG, two beneficiaries and a person with
   // a role.
   void AddPledgeWithChildren() {

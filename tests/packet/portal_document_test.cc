@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "packet/value.h"
+#include "support/error_of.h"
 
 namespace zoras {
 namespace {
@@ -168,12 +169,7 @@ TEST_F(DepositoryDataTest, NoRowsNoElementsAndAMissingFieldIsNamed) {
   TMemTable other;
   other.AddField(TFieldDef{"IdPog", TFieldType::kI4});
   other.Open();
-  try {
-    PortalDepositoryData(other);
-    ADD_FAILURE() << "no error";
-  } catch (const EZoras& e) {
-    EXPECT_STREQ(e.what(), "Field 'KrtKDD' not found");
-  }
+  EXPECT_EQ(ErrorOf([&] { PortalDepositoryData(other); }), "Field 'KrtKDD' not found");
 }
 
 }  // namespace

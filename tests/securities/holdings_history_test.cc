@@ -144,7 +144,7 @@ TEST_P(HoldingsHistoryTest, HoldingsKeepOnlyTheFiscalKindsAsked) {
         << c.fiscal;
   }
   for (const char* fiscal : {"P", "'P' OR 1=1", "'P',,'G'", "'P');--"}) {
-    EXPECT_EQ(ErrorText([&] { history->GetHoldings(7, fiscal, Day(2024, 3, 4)); }),
+    EXPECT_EQ(ErrorOf([&] { history->GetHoldings(7, fiscal, Day(2024, 3, 4)); }),
               std::string("Neveljaven seznam šifer: ") + fiscal);
   }
 }

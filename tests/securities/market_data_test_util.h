@@ -1,5 +1,6 @@
 // Helpers of the price, exchange-rate and holdings-history tests: rows stored with bound
-// values, and the columns of a result packet read back.
+// values, and the field types of a result packet (its columns are read back with
+// support/packet_view.h).
 #pragma once
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "packet/mem_table.h"
 #include "packet/packet_reader.h"
 #include "packet/value.h"
+#include "support/packet_view.h"
 
 namespace zoras::market_data_test {
 
@@ -39,24 +41,6 @@ inline void Insert(TDM& dm, std::string_view table,
   }
   dm.dbZor().Execute(
       "INSERT INTO " + std::string(table) + " (" + names + ") VALUES (" + params + ")", values);
-}
-
-// The values of `field` in the packet's rows, as display text.
-inline std::vector<std::string> Column(const std::string& packet, std::string_view field) {
-  TMemTable table = LoadPacket(packet);
-  std::vector<std::string> values;
-  if (!table.Active()) return values;
-  for (table.First(); !table.Eof(); table.Next())
-    values.push_back(table.FieldByName(field).AsString());
-  return values;
-}
-
-// The names of the packet's fields, in order.
-inline std::vector<std::string> FieldNames(const std::string& packet) {
-  TMemTable table = LoadPacket(packet);
-  std::vector<std::string> names;
-  for (const TFieldDef& def : table.FieldDefs()) names.push_back(def.name);
-  return names;
 }
 
 // The packet's fields as "name:type" ("Krt:string10", "Tcj:r8"), in order.

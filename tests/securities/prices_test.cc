@@ -130,7 +130,7 @@ TEST_P(PricesTest, LastPriceTakesOnlyAnOrderOfPriceColumns) {
   }
   for (const char* order :
        {"1; DROP TABLE TCN", "R.SfTrz", "Dan DESC NULLS FIRST", "Dan,", "(SELECT 1)", "Gsl"}) {
-    EXPECT_EQ(ErrorText([&] { prices->GetLastPrice("2", 2, order, Day(2024, 3, 4)); }),
+    EXPECT_EQ(ErrorOf([&] { prices->GetLastPrice("2", 2, order, Day(2024, 3, 4)); }),
               std::string("Neveljaven vrstni red: ") + order);
   }
 }
@@ -190,8 +190,8 @@ TEST_P(PricesTest, PriceListsRefuseAMalformedCodeList) {
   for (const char* list : {"KRKG", "'KRKG' OR 1=1", "'KRKG',", "'KRKG''", "'A' 'B'", "'A') OR (1=1",
                            "$$A$$", "'A' /* x */"}) {
     const std::string error = std::string("Neveljaven seznam šifer: ") + list;
-    EXPECT_EQ(ErrorText([&] { prices->GetPriceListV2(list, "", Day(2024, 3, 5)); }), error);
-    EXPECT_EQ(ErrorText([&] { prices->GetPriceList(list, "", Day(2024, 3, 5)); }), error);
+    EXPECT_EQ(ErrorOf([&] { prices->GetPriceListV2(list, "", Day(2024, 3, 5)); }), error);
+    EXPECT_EQ(ErrorOf([&] { prices->GetPriceList(list, "", Day(2024, 3, 5)); }), error);
   }
 }
 

@@ -180,7 +180,7 @@ TEST_P(RatesTest, RatesOfDayPacketIsTheSameOnBothDrivers) {
 TEST_P(RatesTest, RatesOfDayRefuseAMalformedCodeList) {
   auto rates = Rates();
   for (const char* list : {"USD", "'USD');DELETE FROM VLN;--", "'USD' 'CHF'", ","}) {
-    EXPECT_EQ(ErrorText([&] { rates->GetRatesOfDay(list, Day(2024, 3, 1)); }),
+    EXPECT_EQ(ErrorOf([&] { rates->GetRatesOfDay(list, Day(2024, 3, 1)); }),
               std::string("Neveljaven seznam šifer: ") + list);
   }
 }

@@ -16,7 +16,9 @@
 #include "base/errors.h"
 #include "packet/mem_table.h"
 #include "packet/packet_reader.h"
+#include "support/error_of.h"
 #include "support/golden.h"
+#include "support/packet_view.h"
 #include "support/schema_db.h"
 
 namespace zoras {
@@ -38,22 +40,6 @@ constexpr int kThird = 4;       // domestic, kind 3
 constexpr int kFundPrices = 5;  // fund unit prices, kind T
 
 TValue DateOrNull(std::optional<TDateTime> d) { return d ? TValue::Date(*d) : TValue(); }
-
-// The values of one column of a packet, row by row.
-std::vector<std::string> Column(const std::string& packet, const char* field) {
-  std::vector<std::string> values;
-  if (packet.empty()) return values;
-  TMemTable rows = LoadPacket(packet);
-  for (rows.First(); !rows.Eof(); rows.Next()) values.push_back(rows.FieldByName(field).AsString());
-  return values;
-}
-
-std::vector<std::string> FieldNames(const std::string& packet) {
-  std::vector<std::string> names;
-  TMemTable rows = LoadPacket(packet);
-  for (const auto& def : rows.FieldDefs()) names.push_back(def.name);
-  return names;
-}
 
 class SecuritiesCatalogueTest : public TSchemaDatabaseTest {
  protected:
@@ -331,16 +317,9 @@ TEST_P(SecuritiesCatalogueTest, ListedSecuritiesOfAContract) {
         Column(module_->GetListedSecurities(0, "D", true, "", c.id_pog, "N", kToday).packet, "Krt"),
         c.codes);
   }
-  EXPECT_THROW(
-      {
-        try {
-          module_->GetListedSecurities(0, "D", true, "", "1 OR 1=1", "N", kToday);
-        } catch (const EZoras& e) {
-          EXPECT_STREQ(e.what(), "'1 OR 1=1' is not a valid integer value");
-          throw;
-        }
-      },
-      EZoras);
+  EXPECT_EQ(
+      ErrorOf([&] { module_->GetListedSecurities(0, "D", true, "", "1 OR 1=1", "N", kToday); }),
+      "'1 OR 1=1' is not a valid integer value");
 }
 
 TEST_P(SecuritiesCatalogueTest, OnlineAndMaturityRulesAtTheirBoundaries) {
@@ -398,14 +377,14 @@ TEST_P(SecuritiesCatalogueTest, OrderTextChoosesTheOrderAndOnlyNamesColumns) {
     SCOPED_TRACE(order);
     const std::string expected = std::string("Neveljaven vrstni red: ") + order;
     for (int call = 0; call < 3; ++call) {
-      try {
-        if (call == 0) module_->GetListedSecurities(kLjse, "", false, order, "", "", kToday);
-        if (call == 1) module_->GetPricedSecurities("P", false, order, kToday);
-        if (call == 2) module_->SearchPricedSecurities("", "", order, "P", "", kToday);
-        ADD_FAILURE() << "call " << call << " accepted the order";
-      } catch (const EZoras& e) {
-        EXPECT_EQ(e.what(), expected);
-      }
+      EXPECT_EQ(ErrorOf([&] {
+                  if (call == 0)
+                    module_->GetListedSecurities(kLjse, "", false, order, "", "", kToday);
+                  if (call == 1) module_->GetPricedSecurities("P", false, order, kToday);
+                  if (call == 2) module_->SearchPricedSecurities("", "", order, "P", "", kToday);
+                }),
+                expected)
+          << "call " << call;
     }
   }
 }
@@ -451,12 +430,9 @@ TEST_P(SecuritiesCatalogueTest, PackageSecuritiesFromPositionsAndOrders) {
   EXPECT_THAT(Column(module_->GetPackageSecurities("20", false, kToday).packet, "Krt"),
               ElementsAre("KRKG", "RS66"));
   for (const char* bad : {"", "abc", "10; DELETE FROM SFVP"}) {
-    try {
-      module_->GetPackageSecurities(bad, false, kToday);
-      ADD_FAILURE() << bad;
-    } catch (const EZoras& e) {
-      EXPECT_EQ(e.what(), "'" + std::string(bad) + "' is not a valid integer value");
-    }
+    EXPECT_EQ(ErrorOf([&] { module_->GetPackageSecurities(bad, false, kToday); }),
+              "'" + std::string(bad) + "' is not a valid integer value")
+        << bad;
   }
 }
 
@@ -548,12 +524,9 @@ TEST_P(SecuritiesCatalogueTest, PortalRowsPerListingAndCurrentCoupon) {
               ElementsAre("ONEL"));
 
   for (const char* bad : {"KRKG", "'KRKG", "'KRKG',", "'KRKG' OR 1=1", "'A');DROP TABLE SFVP;--"}) {
-    try {
-      module_->GetPortalSecurities(bad, kToday);
-      ADD_FAILURE() << bad;
-    } catch (const EZoras& e) {
-      EXPECT_EQ(e.what(), std::string("Neveljaven seznam šifer: ") + bad);
-    }
+    EXPECT_EQ(ErrorOf([&] { module_->GetPortalSecurities(bad, kToday); }),
+              std::string("Neveljaven seznam šifer: ") + bad)
+        << bad;
   }
 }
 

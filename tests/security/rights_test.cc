@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "support/error_of.h"
 #include "support/schema_db.h"
 
 namespace zoras {
@@ -117,12 +118,7 @@ TEST_P(RightsTest, RefusalNamesTheRightBySfrgtName) {
       {"099", "Dostop do \"\" ni dovoljen !"},  // not in SFRGT
   };
   for (const auto& c : cases) {
-    try {
-      rights->RequireRight(c.code);
-      ADD_FAILURE() << c.code << " granted";
-    } catch (const EZoras& e) {
-      EXPECT_EQ(std::string(e.what()), c.message) << c.code;
-    }
+    EXPECT_EQ(ErrorOf([&] { rights->RequireRight(c.code); }), c.message) << c.code;
   }
 }
 
@@ -153,12 +149,7 @@ TEST_P(RightsTest, RightNamesAreReadOncePerModule) {
   NewConnection()->dbZor().Execute(
       "UPDATE SFRGT SET NZV = 'Prijava v zaledje' WHERE SFRGT = '061'");
   const auto message = [](TRGTBODM& rights) {
-    try {
-      rights.RequireRight("061");
-    } catch (const EZoras& e) {
-      return std::string(e.what());
-    }
-    return std::string("(granted)");
+    return ErrorOf([&] { rights.RequireRight("061"); }, "(granted)");
   };
   EXPECT_EQ(message(*first), "Dostop do \"Prijava v centralo\" ni dovoljen !");
   EXPECT_EQ(message(*RightsOf("ANA")), "Dostop do \"Prijava v zaledje\" ni dovoljen !");

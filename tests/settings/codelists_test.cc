@@ -171,12 +171,12 @@ TEST_P(CodeListsTest, AnOrderOutsideTheColumnsIsRefused) {
   auto currencies = Module<TVLTBODM>();
   for (const char* order : orders) {
     SCOPED_TRACE(order);
-    EXPECT_EQ(ErrorText([&] { codes->CodeListPacket("SGS", "", order); }),
+    EXPECT_EQ(ErrorOf([&] { codes->CodeListPacket("SGS", "", order); }),
               std::string("Neveljaven vrstni red: ") + order);
-    EXPECT_EQ(ErrorText([&] { currencies->CurrencyListPacket(order, false); }),
+    EXPECT_EQ(ErrorOf([&] { currencies->CurrencyListPacket(order, false); }),
               std::string("Neveljaven vrstni red: ") + order);
   }
-  EXPECT_EQ(ErrorText([&] { codes->CodeListPacket("SGS", "", "STV"); }),
+  EXPECT_EQ(ErrorOf([&] { codes->CodeListPacket("SGS", "", "STV"); }),
             "Neveljaven vrstni red: STV")
       << "a currency column is no code-list column";
   EXPECT_EQ(Column(codes->CodeListPacket("SGS"), "SIF").size(), 4u) << "nothing was run";

@@ -73,7 +73,7 @@ TEST_P(EuroTest, ExponentIsAppliedInTheEuroPeriod) {
 
 TEST_P(EuroTest, NegativeValueFailsOnlyInTheEuroPeriod) {
   LoadChangeover(Day(2007, 1, 1), "E", 1);
-  EXPECT_EQ(ErrorText([] { ConvertRate(Day(2007, 1, 1), -1.5); }),
+  EXPECT_EQ(ErrorOf([] { ConvertRate(Day(2007, 1, 1), -1.5); }),
             "Cannot raise non positive base to power");
   EXPECT_EQ(ConvertRate(Day(2006, 12, 31), -1.5), -1.5);
 }

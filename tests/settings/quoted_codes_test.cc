@@ -36,7 +36,7 @@ TEST(CodeListTest, RefusesAnythingButQuotedCodes) {
   for (const char* list : {"EUR", "1", "'EUR',", ",'EUR'", "'EUR',,'USD'", "'EUR' 'USD'", "'EUR",
                            "'EUR''", "'EUR') OR (1=1", "'EUR' -- x", "'EUR' /* x */", "$$EUR$$",
                            "$t$EUR$t$", "\"EUR\"", "'EUR';DROP TABLE VLN", "('EUR')", "NULL"}) {
-    EXPECT_EQ(ErrorText([&] { ParseQuotedCodes(list); }),
+    EXPECT_EQ(ErrorOf([&] { ParseQuotedCodes(list); }),
               std::string("Neveljaven seznam šifer: ") + list);
   }
 }
