@@ -56,6 +56,9 @@ CREATE TABLE TRG (
   SfTrz VARCHAR(1),
   SfDrzTrg VARCHAR(1)
 );
+-- The markets of a short code: the price list of a market looks them up once per listed
+-- security.
+CREATE INDEX TRG_KRT ON TRG (Krt);
 
 -- Listings of securities on markets; DanPrk is empty while listed.
 CREATE TABLE KTC (

@@ -7,6 +7,7 @@
 #include "base/messages.h"
 #include "db/aliases.h"
 #include "db/connection_settings.h"
+#include "db/statement_record.h"
 
 namespace zoras {
 namespace {
@@ -49,7 +50,7 @@ TDM::TDM(std::unique_ptr<TDbConnection> connection, std::string database_name)
 
 std::unique_ptr<TDM> TDM::Open(std::string_view alias) {
   const TDatabaseTarget target = ResolveDatabaseTarget(alias);
-  return std::make_unique<TDM>(OpenTarget(target), target.alias);
+  return std::make_unique<TDM>(RecordStatementsOf(OpenTarget(target)), target.alias);
 }
 
 TDM::~TDM() = default;

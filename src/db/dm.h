@@ -76,7 +76,8 @@ class TDM {
   // was opened under, empty for the default database.
   TDM(std::unique_ptr<TDbConnection> connection, std::string database_name);
   // Opens a connection with OpenZorConnection(alias) and names it after the alias when
-  // the alias registry knows it. Throws as OpenZorConnection.
+  // the alias registry knows it; its statements are recorded when recording is on
+  // (RecordStatementsOf). Throws as OpenZorConnection.
   static std::unique_ptr<TDM> Open(std::string_view alias);
 
   // Closes the connection.

@@ -7,6 +7,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/messages.h"
+#include "db/statement_record.h"
 
 namespace zoras {
 namespace {
@@ -155,11 +156,11 @@ TPoolManager::~TPoolManager() {
 std::unique_ptr<TDM> TPoolManager::OpenModule() {
   std::unique_ptr<TDM> module;
   if (!factory_) {
-    module = TDM::Open(options_.alias);
+    module = TDM::Open(options_.alias);  // recorded there
   } else {
     std::unique_ptr<TDbConnection> connection = factory_();
     if (connection == nullptr) throw EZoras(Msg(msg::ecInternalError));
-    module = std::make_unique<TDM>(std::move(connection), options_.alias);
+    module = std::make_unique<TDM>(RecordStatementsOf(std::move(connection)), options_.alias);
   }
   module->dbZor().SetStatementTimeout(options_.statement_timeout);
   return module;

@@ -176,7 +176,8 @@ class TPoolManager {
  public:
   // Starts the clean-up thread; opens nothing yet. `factory` opens each connection (the
   // modules are then named after options.alias as given); without one connections are
-  // opened by OpenZorConnection(options.alias).
+  // opened by OpenZorConnection(options.alias). Either way the statements of the
+  // connections are recorded when recording is on (RecordStatementsOf).
   explicit TPoolManager(TPoolOptions options, TConnectionFactory factory = nullptr);
   // Stops the clean-up thread, waits for the creator threads and closes every
   // connection, lent or not: no module may still be in use.

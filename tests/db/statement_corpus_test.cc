@@ -1,36 +1,45 @@
-// Every SQL text the business modules run, as their modules assemble it, run against the
-// whole schema on both drivers: a statement that a database refuses (a column the schema
-// lacks, a construct the dialect does not translate, a parameter type the database will not
-// compare) fails here with the statement's name and the database's message, before any
-// module is built on it.
+// Checks that the dialect translates the statement forms the business modules use, on both
+// drivers: DB2 sequences and SYSIBM.SYSDUMMY1, DECODE, NVL, TO_DATE, CHAR of a number, LEFT,
+// LTRIM, UNION members in parentheses, derived tables, dates compared with timestamps,
+// pasted code lists. Each entry runs against the whole schema; a form that a database
+// refuses (a construct the dialect does not translate, a parameter type the database will
+// not compare, a column the schema lacks) fails here with the entry's name and the
+// database's message, before any module is built on it.
 //
-// The statements are in corpus/statements.inc, one entry per statement variant; where a
-// module pastes a list or a literal into its text, the entry holds a representative
-// instance, and where it would paste a caller's text, the entry binds a parameter instead.
+// The entries in corpus/statements.inc were copied from the modules by hand, one per
+// statement variant; where a module pastes a list or a literal into its text, the entry holds
+// a representative instance, and where it would paste a caller's text, the entry binds a
+// parameter instead. They are examples of the forms, not a mirror of the code: the
+// statements the server really runs are recorded by the end-to-end tests and their plans
+// checked by the plan guard (plan_guard/statement_plan_guard_test.cc).
+//
 // Parameters take the sample value of their name (Samples() below) unless the entry gives
 // its own. Each statement runs in a transaction that is rolled back, over the small fixture of
 // corpus/fixture.inc, so writes leave nothing behind for the next statement. Where the
 // fixture makes it a check of the statement's meaning (a date literal, a comparison of a
 // date with a timestamp, a translated function), the entry also says how many rows the
-// statement returns or changes. On SQLite, the plans of the reading statements show that no
-// large table is read whole: the schema has the indexes their searches need.
+// statement returns or changes.
+//
+// The plans of the entries are checked as the guard checks the server's statements
+// (whole_table_reads.h), for the modules whose statements no end-to-end test runs yet (the
+// price lists, valuation, depository events, the investor profile): there the entries are
+// the only check that the schema has the indexes their searches need.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
-#include "base/ascii.h"
 #include "db/database.h"
 #include "db/db_test_util.h"
 #include "db/dialect.h"
 #include "db/schema_files.h"
 #include "db/sql_params.h"
+#include "db/whole_table_reads.h"
 
 namespace zoras {
 namespace {
@@ -163,15 +172,6 @@ TSqlParams ParamsOf(const TCorpusStatement& s) {
   return params;
 }
 
-// A statement that returns rows: a SELECT, perhaps behind parentheses.
-bool ReturnsRows(std::string_view sql) {
-  for (const TSqlToken& t : LexSql(sql)) {
-    if (!IsSignificant(t) || t.text == "(") continue;
-    return IsWord(t, "SELECT") || IsWord(t, "WITH");
-  }
-  return false;
-}
-
 // The module of an entry: its name up to the first '.'.
 std::string ModuleOf(const TCorpusStatement& s) {
   const std::string_view name(s.name);
@@ -267,123 +267,42 @@ TEST(StatementCorpus, EveryParameterHasAValue) {
   }
 }
 
-// The tables that grow with the business (orders, persons, contracts, events, prices, the
-// register): a statement must reach their rows through a key or an index, not by reading
-// the whole table.
-constexpr std::string_view kLargeTables[] = {"ACT",
-                                             "DOG",
-                                             "GRPUSR",
-                                             "INX",
-                                             "KATOSB",
-                                             "KOMITENT",
-                                             "KPN",
-                                             "KTC",
-                                             "NETNRC",
-                                             "NETPAKET",
-                                             "NETPOO",
-                                             "NETPT",
-                                             "NETPTUPR",
-                                             "NETPTUPRDNS",
-                                             "NETPTVP",
-                                             "NETRCN",
-                                             "NRC",
-                                             "OBCANI",
-                                             "OSB",
-                                             "OSB_ODGOVORI",
-                                             "OSB_VPRASALNIK",
-                                             "OSB_VPRASALNIK_REZULTAT",
-                                             "OSB_VPRASANJE",
-                                             "PODJETJA",
-                                             "POG",
-                                             "POGBON",
-                                             "POO",
-                                             "POS",
-                                             "PSL",
-                                             "SES",
-                                             "PT",
-                                             "PTUPR",
-                                             "PTUPRDNS",
-                                             "PTVP",
-                                             "RCN",
-                                             "TCN",
-                                             "TRN",
-                                             "VLN",
-                                             "VPKRO",
-                                             "VPSHST"};
+// The plan of every reading entry: no large table read whole (whole_table_reads.h). Over
+// the schema without rows; on PostgreSQL with enable_seqscan off, so that the plan takes an
+// index wherever one serves.
+class StatementCorpusPlanTest : public testing::TestWithParam<TDriverKind> {};
 
-// Statements whose text leaves nothing to search by, so that reading a large table is their
-// nature and no index can help.
-constexpr std::string_view kWholeTableStatements[] = {
-    // Every security's last price day over all markets and days.
-    "TTCNBODM.GetPriceList: market and codes",
-    "TTCNBODM.GetPriceList: every security",
-};
-
-bool IsLargeTable(std::string_view name) {
-  for (std::string_view t : kLargeTables)
-    if (EqualsIgnoreCase(t, name)) return true;
-  return false;
-}
-
-// The large table each name of a statement's FROM lists stands for: "POG P" makes P (and
-// POG) stand for POG. Upper-case names.
-std::map<std::string, std::string> LargeTableNames(std::string_view sql) {
-  std::vector<TSqlToken> sig;
-  for (const TSqlToken& t : LexSql(sql))
-    if (IsSignificant(t)) sig.push_back(t);
-  std::map<std::string, std::string> names;
-  auto upper = [](std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = AsciiUpper(c);
-    return out;
-  };
-  for (size_t i = 0; i < sig.size(); ++i) {
-    if (sig[i].kind != TSqlTokenKind::kWord || !IsLargeTable(sig[i].text)) continue;
-    if (i > 0 && sig[i - 1].text == ".") continue;  // a column qualified by a table name
-    const std::string table = upper(sig[i].text);
-    names[table] = table;
-    size_t k = i + 1;
-    if (k < sig.size() && IsWord(sig[k], "AS")) ++k;
-    if (k < sig.size() && sig[k].kind == TSqlTokenKind::kWord) {
-      static constexpr std::string_view kNotAlias[] = {
-          "WHERE", "JOIN", "LEFT",   "RIGHT", "INNER", "OUTER",  "ON",   "GROUP", "ORDER",
-          "UNION", "SET",  "VALUES", "AND",   "OR",    "HAVING", "FULL", "CROSS"};
-      bool alias = true;
-      for (std::string_view w : kNotAlias) alias = alias && !IsWord(sig[k], w);
-      if (alias) names[upper(sig[k].text)] = table;
-    }
-  }
-  return names;
-}
-
-// SQLite's plan of every reading statement: no "SCAN" of a large table (a derived table of
-// the same name, which the plan shows as a CO-ROUTINE or MATERIALIZE, is not one).
-TEST(StatementCorpus, LargeTablesAreReadThroughAnIndex) {
-  TScratchDatabase db(TDriverKind::kSQLite);
+TEST_P(StatementCorpusPlanTest, LargeTablesAreReadThroughAnIndex) {
+  const TDriverKind driver = GetParam();
+  if (driver == TDriverKind::kPostgreSQL && !PostgresTestConfigured())
+    GTEST_SKIP() << kNoPostgresMessage;
+  std::string ddl;
+  for (const auto& [name, text] : SchemaFiles()) ddl += text + "\n";
+  SetSchemaSpellings(ddl);
+  TScratchDatabase db(driver);
   for (const auto& [name, text] : SchemaFiles()) db.Run(text);
   const auto connection = db.Open();
+  if (driver == TDriverKind::kPostgreSQL) connection->ExecuteScript("SET enable_seqscan = off");
   for (const TCorpusStatement& s : Corpus()) {
     // Sequences are read through the driver's own form, which has no plan to show.
     if (!ReturnsRows(s.sql) || UsesNextValFor(s.sql)) continue;
-    bool exempt = false;
-    for (std::string_view name : kWholeTableStatements) exempt = exempt || name == s.name;
-    if (exempt) continue;
-    const std::map<std::string, std::string> tables = LargeTableNames(s.sql);
-    TMemTable plan = connection->Query("EXPLAIN QUERY PLAN " + std::string(s.sql), ParamsOf(s));
-    std::set<std::string> derived;
-    for (plan.First(); !plan.Eof(); plan.Next()) {
-      const std::string detail = plan.FieldByName("detail").AsString();
-      for (std::string_view lead : {"CO-ROUTINE ", "MATERIALIZE "})
-        if (detail.rfind(lead, 0) == 0) derived.insert(detail.substr(lead.size()));
-      if (detail.rfind("SCAN ", 0) != 0) continue;
-      std::string name = detail.substr(5, detail.find(' ', 5) - 5);
-      for (char& c : name) c = AsciiUpper(c);
-      const auto table = tables.find(name);
-      if (table != tables.end() && derived.count(name) == 0)
-        ADD_FAILURE() << s.name << " reads the whole of " << table->second << ": " << detail;
+    try {
+      const std::vector<TWholeTableRead> reads =
+          driver == TDriverKind::kSQLite ? SqliteWholeTableReads(*connection, s.sql, ParamsOf(s))
+                                         : PostgresWholeTableReads(*connection, s.sql, ParamsOf(s));
+      for (const TWholeTableRead& read : reads) {
+        if (MayReadWhole(s.sql, read.table)) continue;
+        ADD_FAILURE() << s.name << " reads the whole of " << read.table << ": " << read.plan_line;
+      }
+    } catch (const EZoras& e) {
+      ADD_FAILURE() << s.name << " does not plan: " << e.what();
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, StatementCorpusPlanTest,
+                         testing::Values(TDriverKind::kSQLite, TDriverKind::kPostgreSQL),
+                         DriverTestName);
 
 }  // namespace
 }  // namespace zoras
