@@ -111,14 +111,8 @@ TEST_P(TableTest, KeyRangesAndTheirFailures) {
   t->Open();  // reopening drops the restriction
   EXPECT_EQ(t->RecordCount(), 5u);
 
-  EXPECT_EQ(ErrorOf([&] {
-              t->FindByKey({T("A1"), I(1), I(9)});
-            }),
-            "List index out of bounds (2)");
-  EXPECT_EQ(ErrorOf([&] {
-              t->FindByKey({T("A1"), T("x")});
-            }),
-            "'x' is not a valid integer value");
+  EXPECT_EQ(ErrorOf([&] { t->FindByKey({T("A1"), I(1), I(9)}); }), "List index out of bounds (2)");
+  EXPECT_EQ(ErrorOf([&] { t->FindByKey({T("A1"), T("x")}); }), "'x' is not a valid integer value");
 
   auto notes = Table("NOTES", "Note");
   notes->Open();
@@ -262,7 +256,7 @@ TEST_P(TableTest, RegressionPendingRowOfAFailedStepIsNotPostedByTheNextLookup) {
     SCOPED_TRACE(c.label);
     auto t = Table("SES", "SID;NR");
     ASSERT_TRUE(t->FindByKey({T("A1"), I(1)})) << "a closed table opens itself";
-    EXPECT_NE(ErrorText([&] {
+    EXPECT_NE(ErrorOf([&] {
                 TPendingRow row(*t, c.start);
                 row.Row().FieldByName("SID").SetString(c.sid);
                 row.Row().FieldByName("NR").SetInteger(c.nr);
