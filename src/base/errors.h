@@ -1,7 +1,6 @@
 // Failures of the server are exceptions that carry the message a caller sees.
 #pragma once
 
-#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -69,8 +68,9 @@ class EInternalError : public EZoras {
 // a state this server should never be in (a row that must exist is missing, a check that
 // cannot fail did). `what` says what failed, with its table and key ("NETPAKET 17 not
 // found"); it goes with the caller's file and line to the error log under an incident
-// number, never to the client.
-[[noreturn]] void ThrowInternalError(
-    std::string_view what, const std::source_location& where = std::source_location::current());
+// number, never to the client. `file` and `line` default to the caller's (the compiler's
+// builtins, which clang 14 has where std::source_location is not usable with libstdc++).
+[[noreturn]] void ThrowInternalError(std::string_view what, const char* file = __builtin_FILE(),
+                                     int line = __builtin_LINE());
 
 }  // namespace zoras
