@@ -121,11 +121,7 @@ void BM_SaveBuyOrder(benchmark::State& state) {
   int64_t n = state.thread_index();
   for (auto _ : state) {
     RunInTransaction(dm->dbZor(), [&] {
-      TNameValueList values;
-      values.Add("IdNetPaket", std::to_string(1 + n % o.packages));
-      values.Add("Transakcija", "N");
-      const int64_t id =
-          nrc->NewOrder(AppendTextRow({"IdNetPaket", "Transakcija"}, {}, values, "", ""));
+      const int64_t id = nrc->NewOrder(1 + n % o.packages, "N");
       nrc->SaveOrder(BuyOrder(id, n));
     });
     n += state.threads();

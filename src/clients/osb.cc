@@ -180,8 +180,10 @@ std::string TOSBBODM::GetOsbByKrtBnk(std::string_view krt_bnk) {
 }
 
 int64_t TOSBBODM::SaveOsbFromPacket(std::string_view request_packet) {
-  if (request_packet.empty()) return 0;
-  const TRequest request = TRequest::Parse(request_packet);
+  return request_packet.empty() ? 0 : SaveOsb(TRequest::Parse(request_packet));
+}
+
+int64_t TOSBBODM::SaveOsb(const TRequest& request) {
   if (request.Table().IsEmpty()) return 0;
   const int64_t sf_osb = request.Integer("SfOsb").value_or(0);
   if (!tblOSB.FindByKey({TValue::Integer(sf_osb)}))

@@ -13,6 +13,7 @@
 #include "db/query.h"
 #include "db/table.h"
 #include "packet/mem_table.h"
+#include "packet/request.h"
 
 namespace zoras {
 
@@ -32,13 +33,16 @@ class TOSBBODM : public TBODM {
   // last look-up found nobody).
   const TMemTable& CurrentOsb() const { return person_; }
 
-  // Stores the know-your-client fields that the request packet carries into the person
-  // named by its SfOsb (a field sent empty stores null, a field not sent stays; the first
-  // consent time is never overwritten) and returns that SfOsb; 0 for an empty packet.
+  // Stores the know-your-client fields that the request carries into the person named by
+  // its SfOsb (a field sent empty stores null, a field not sent stays; the first consent
+  // time is never overwritten) and returns that SfOsb; 0 for a request without rows.
   // Throws EZoras "INTERNAL ERROR !" when the person does not exist, the request reader's
   // errors for a malformed packet or SfOsb or a value its column cannot take, EZoras
   // "Vrednost polja %s je predolga (največ %s znakov)." for a text longer than its
   // column, and the database's and trail's errors. A refused save writes nothing.
+  int64_t SaveOsb(const TRequest& request);
+  // SaveOsb for a request packet; 0 for an empty one. Throws the packet reader's errors
+  // too.
   int64_t SaveOsbFromPacket(std::string_view request_packet);
 
   // The active banks of the home country, by name; empty when there are none.

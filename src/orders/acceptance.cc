@@ -33,8 +33,6 @@ std::optional<int64_t> OptionalId(const TRequest& request, std::string_view name
   return request.Has(name) ? request.Integer(name) : std::nullopt;
 }
 
-using TFields = TTextFields;
-
 // An order that headquarters may still decide: new or entered. Every other status means
 // it was confirmed, refused, or carried on by the back office already.
 constexpr std::string_view kOpenOrderStatuses = "0V";
@@ -102,7 +100,7 @@ void RefuseOrder(TDM& connection, TNETNRCBODM& orders, const TOrderFacts& order,
     // Without the account opening the package's other orders have no contract to go to.
     packages->RefusePackageOrders(order.package, request.Text("OpombaC"));
   } else {
-    orders.SaveOrder(RequestWithFields(request, {{"Status", "Z"}}));
+    orders.SaveOrder(RequestWith(request, {{"Status", "Z"}}));
   }
   packages->UpdatePackageSummary(order.package, false);
 }
@@ -154,15 +152,15 @@ void AcceptOrder(TDM& connection, TNETNRCBODM& orders, const TOrderFacts& order,
     pog.opomba = order.note;
     contract = contracts->CreatePog(pog);
     if (contract != 0) {
-      packages->SavePackage(RowPacket(
+      packages->SavePackage(RowRequest(
           {{"IdNetPaket", std::to_string(order.package)}, {"IdPog", std::to_string(contract)}}));
     }
   }
 
-  const std::string saved =
-      RequestWithFields(request, {{"Status", IsExecutedByBackOffice(order.kind) ? "P" : "R"},
-                                  {"Dan", regional::FormatDate(Now())},
-                                  {"SfBnt", group}});
+  const TRequest saved =
+      RequestWith(request, {{"Status", IsExecutedByBackOffice(order.kind) ? "P" : "R"},
+                            {"Dan", regional::FormatDate(Now())},
+                            {"SfBnt", group}});
   const bool transfer_first = PartiesMoveFirst(order.kind);
   if (transfer_first) TransferPackageParties(connection, order.package);
   orders.SaveOrder(saved);
@@ -222,7 +220,7 @@ void DecideOrder(TDM& connection, std::string_view status, int64_t id, const TRe
 }
 
 void DecideThirdRight(TDM& connection, std::string_view status, int64_t id,
-                      std::optional<int64_t> package, const TRequest& request) {
+                      std::optional<int64_t> package) {
   auto rights = TBODM::CreateOnConnection<TTHIRDRIGHT>(connection);
   if (!rights->LocateNetPt(id, TFilter::TLock::kForUpdate)) {
     ThrowInternalError("NETPT " + std::to_string(id) + " not found");
@@ -241,10 +239,10 @@ void DecideThirdRight(TDM& connection, std::string_view status, int64_t id,
   }
 
   if (status == kRefuseDecision) {
-    rights->SetNetPtStatus(RequestWithFields(request, {{"Status", "Z"}}));
+    rights->SetNetPtStatus(id, "Z");
     packages->UpdatePackageSummary(*package, true);
   } else {
-    rights->SetNetPtStatus(RequestWithFields(request, {{"Status", "R"}}));
+    rights->SetNetPtStatus(id, "R");
     rights->TransferNetPt(id);
   }
 }
@@ -256,7 +254,7 @@ void DecideTransaction(TDM& connection, std::string_view status, const TRequest&
   if (order) {
     DecideOrder(connection, status, *order, request);
   } else if (entry) {
-    DecideThirdRight(connection, status, *entry, package, request);
+    DecideThirdRight(connection, status, *entry, package);
   }
 }
 
@@ -273,8 +271,7 @@ void ConfirmEnteredOrders(TDM& connection, int64_t package) {
       ids.push_back(FieldText(rows, "IdNetNrc"));
     }
     for (const std::string& id : ids) {
-      DecideOrder(connection, kAcceptDecision, KeyOrZero(id),
-                  TRequest::Parse(RowPacket({{"IdNetNrc", id}})));
+      DecideOrder(connection, kAcceptDecision, KeyOrZero(id), RowRequest({{"IdNetNrc", id}}));
     }
   } else if (!orders->ListPackageOrders(package, kOrdersInStatusO, "").empty()) {
     throw EZoras(Msg(msg::ecWarningOtvTrgConfirm));

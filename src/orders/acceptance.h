@@ -38,7 +38,7 @@ void DecideOrder(TDM& connection, std::string_view status, int64_t id, const TRe
 // entry or package and another `status`; "Vpis tretje pravice %s je že obdelan ..." for
 // one decided before; and the third-right and package modules' messages.
 void DecideThirdRight(TDM& connection, std::string_view status, int64_t id,
-                      std::optional<int64_t> package, const TRequest& request);
+                      std::optional<int64_t> package);
 
 // The decision ChangeTransactionStatus asks for: the order IdNetNrc of `request`
 // (DecideOrder), or else its third-right entry IdNetPT of package IdNetPaket

@@ -145,12 +145,12 @@ int64_t TNETNRCBODM::PostNew(TPendingRow& pending) {
   return id;
 }
 
-int64_t TNETNRCBODM::NewOrder(std::string_view request_packet) {
-  const TRequest request = TRequest::Parse(request_packet);
+int64_t TNETNRCBODM::NewOrder(int64_t id_net_paket, std::string_view kind) {
   int64_t id = 0;
   {
     const std::unique_ptr<TPendingRow> pending = InsertDefaults();
-    CopyRequestFields(pending->Row(), request.Table(), {"IdNetPaket", "Transakcija"}, true);
+    pending->Row().FieldByName("IdNetPaket").SetInteger(id_net_paket);
+    SetFieldValue(pending->Row(), "Transakcija", TValue::Text(std::string(kind)));
     id = PostNew(*pending);
   }
   RequireOrder(id);
@@ -158,9 +158,11 @@ int64_t TNETNRCBODM::NewOrder(std::string_view request_packet) {
 }
 
 int64_t TNETNRCBODM::SaveOrder(std::string_view request_packet) {
-  if (request_packet.empty()) return 0;
+  return request_packet.empty() ? 0 : SaveOrder(TRequest::Parse(request_packet));
+}
+
+int64_t TNETNRCBODM::SaveOrder(const TRequest& request) {
   ConnectOwned();
-  const TRequest request = TRequest::Parse(request_packet);
   const int64_t id = request.Has("IdNetNrc") ? KeyOrZero(request.Text("IdNetNrc")) : 0;
   RequireOrder(id);
   {

@@ -18,12 +18,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/datetime.h"
 #include "clients/pos.h"
 #include "db/bodm.h"
 #include "db/query.h"
 #include "db/table.h"
+#include "packet/request.h"
 #include "settings/codelists.h"
 
 namespace zoras {
@@ -66,20 +68,22 @@ class TNETNRCBODM : public TBODM {
 
   // --- Saving orders (netnrc.cc) ---
 
-  // Inserts an order (entered now, status "0", not revised) with the IdNetPaket and
-  // Transakcija of the one-row request packet and the next "NETNRC.IDNETNRC" key, and
-  // returns its id, the current order then. Throws EZoras "INTERNAL ERROR !" when the
-  // row cannot be found again, the request reader's, key generator's, database's and
-  // trail's errors.
-  int64_t NewOrder(std::string_view request_packet);
-  // Stores the one-row request packet into the order its IdNetNrc names and returns that
-  // id; 0 for an empty request. Each column is copied only for the kinds that carry it
-  // (cleared for the others); a field the packet lacks leaves its column alone. A refusal
-  // (Status "Z") needs a note and nothing else; any other status is checked by kind and
-  // numbered (buy and sell orders). Throws EZoras "INTERNAL ERROR !" when the order does
-  // not exist, each check's message (the first failing check ends the save, nothing
+  // Inserts an order of kind `kind` in package `id_net_paket` (entered now, status "0",
+  // not revised) under the next "NETNRC.IDNETNRC" key, and returns its id, the current
+  // order then. Throws EZoras "INTERNAL ERROR !" when the row cannot be found again,
+  // "Vrednost polja %s je predolga ..." for a kind longer than its column, and the key
+  // generator's, database's and trail's errors.
+  int64_t NewOrder(int64_t id_net_paket, std::string_view kind);
+  // Stores the one-row request into the order its IdNetNrc names and returns that id. Each column
+  // is copied only for the kinds that carry it (cleared for the others); a field the packet lacks
+  // leaves its column alone. A refusal (Status "Z") needs a note and nothing else; any other status
+  // is checked by kind and numbered (buy and sell orders). Throws EZoras "INTERNAL ERROR !" when
+  // the order does not exist, each check's message (the first failing check ends the save, nothing
   // written), the request reader's errors for a value its column cannot take, and the
   // key generator's, database's and trail's errors.
+  int64_t SaveOrder(const TRequest& request);
+  // SaveOrder for a request packet; 0 for an empty one. Throws the packet reader's
+  // errors too.
   int64_t SaveOrder(std::string_view request_packet);
   // Deletes order `id`; nothing when it does not exist. Throws the database's and
   // trail's errors.
@@ -123,6 +127,9 @@ class TNETNRCBODM : public TBODM {
   // "Neveljaven vrstni red: %s" for another sort, and the database's error.
   std::string ListPackageOrders(int64_t id_net_paket, std::string_view status_list,
                                 std::string_view sort);
+  // The keys of every order of package `id_net_paket`, whatever its status, by entry time
+  // (ties in key order). Throws the database's error.
+  std::vector<int64_t> PackageOrderIds(int64_t id_net_paket);
   // The package's entered orders (status "V") of the kinds of `kind_list` (quoted codes;
   // empty: every kind), sorted as ListPackageOrders; "" for package 0 or no rows. Throws
   // as ListPackageOrders.

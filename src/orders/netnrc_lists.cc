@@ -58,6 +58,8 @@ constexpr std::string_view kDefaultOrder = "IdNetPaket, Vneseno";
 // Rows that tie on the caller's order come in key order, the same on every database.
 constexpr std::string_view kKeyOrder = "IdNetNrc";
 constexpr std::string_view kListParams = "C";
+constexpr std::string_view kPackageOrderIdsSql =
+    "SELECT IdNetNrc FROM NETNRC WHERE IdNetPaket = :IDNETPAKET ORDER BY Vneseno, IdNetNrc";
 
 constexpr std::string_view kCountSql =
     "SELECT COUNT(*) AS Stevilo FROM NETNRC WHERE IdNetPaket = :IdNetPaket";
@@ -244,6 +246,18 @@ std::string TNETNRCBODM::ListPackageOrders(int64_t id_net_paket, std::string_vie
   if (id_net_paket == 0 || status_list.empty()) return {};
   if (ParseCodes(status_list).empty()) return {};
   return ListOrders(id_net_paket, {}, status_list, sort);
+}
+
+std::vector<int64_t> TNETNRCBODM::PackageOrderIds(int64_t id_net_paket) {
+  qOrder.SQL().SetText(kPackageOrderIdsSql);
+  qOrder.ParamByName("IDNETPAKET").AsInteger(id_net_paket);
+  qOrder.Open();
+  std::vector<int64_t> ids;
+  for (qOrder.First(); !qOrder.Eof(); qOrder.Next()) {
+    ids.push_back(qOrder.FieldByName("IdNetNrc").AsInteger());
+  }
+  qOrder.Close();
+  return ids;
 }
 
 std::string TNETNRCBODM::ListEnteredOrders(int64_t id_net_paket, std::string_view kind_list,

@@ -16,6 +16,7 @@
 #include "orders/netnrc.h"
 #include "packet/packet_writer.h"
 #include "packet/request.h"
+#include "packet/row_packets.h"
 #include "packet/text_packet.h"
 #include "settings/identifiers.h"
 #include "settings/quoted_codes.h"
@@ -260,9 +261,11 @@ int64_t TNETPaketBODM::NewPackage() {
 }
 
 int64_t TNETPaketBODM::SavePackage(std::string_view request_packet) {
-  if (request_packet.empty()) return 0;
+  return request_packet.empty() ? 0 : SavePackage(TRequest::Parse(request_packet));
+}
+
+int64_t TNETPaketBODM::SavePackage(const TRequest& request) {
   ConnectOwned();
-  const TRequest request = TRequest::Parse(request_packet);
   const int64_t id = request.Has("IdNetPaket") ? request.IntegerOr("IdNetPaket", 0) : 0;
   RequirePackage(id);
   TPendingRow pending(tblNETPAKET, TPendingRow::TStart::kEdit);
@@ -312,11 +315,10 @@ int64_t TNETPaketBODM::SavePackage(std::string_view request_packet) {
   const std::string sf_osb = FieldText(row, "SfOsb");
   const std::string sf_sgs = FieldText(row, "SfSgs");
   if (!sf_osb.empty() && !sf_sgs.empty()) {
-    TNameValueList values;
-    values.Add("SfOsb", sf_osb);
-    values.Add("SfSgs", sf_sgs);
-    values.Add("SgsTime", sf_sgs == "U" ? regional::FormatTimestamp(Now()) : "");
-    clients_.SaveOsbFromPacket(AppendTextRow({"SfOsb", "SfSgs", "SgsTime"}, {}, values, "", ""));
+    clients_.SaveOsb(
+        RowRequest({{"SfOsb", sf_osb},
+                    {"SfSgs", sf_sgs},
+                    {"SgsTime", sf_sgs == "U" ? regional::FormatTimestamp(Now()) : ""}}));
   }
   if (needs_number) AssignPackageNumber();
   pending.Post();
@@ -349,8 +351,7 @@ bool TNETPaketBODM::HasEnteredOrders(int64_t id) {
   return found;
 }
 
-bool TNETPaketBODM::HoldPackage(std::string_view request_packet) {
-  const TRequest request = TRequest::Parse(request_packet);
+bool TNETPaketBODM::HoldPackage(const TRequest& request) {
   const int64_t id = request.Has("IdNetPaket") ? request.IntegerOr("IdNetPaket", 0) : 0;
   RequirePackage(id);
   const std::string& user = RequireConnection().CallContext().Usr;
@@ -359,7 +360,7 @@ bool TNETPaketBODM::HoldPackage(std::string_view request_packet) {
   qPaket.ParamByName("IDNETPAKET").AsInteger(id);
   qPaket.ParamByName("USR").AsString(user);
   if (qPaket.ExecSQL() == 0) return false;
-  SavePackage(request_packet);
+  SavePackage(request);
   return true;
 }
 

@@ -67,6 +67,9 @@ class TNETPaketBODM : public TBODM {
   // value its column cannot take; and the person save's, key generator's, database's
   // and trail's errors. The checks all run before anything is written: a refused save
   // writes nothing.
+  int64_t SavePackage(const TRequest& request);
+  // SavePackage for a request packet; 0 for an empty one. Throws the packet reader's
+  // errors too.
   int64_t SavePackage(std::string_view request_packet);
 
   // Takes the package IdNetPaket of the one-row request into processing by the session's
@@ -77,7 +80,7 @@ class TNETPaketBODM : public TBODM {
   // package: false writes nothing. The request's UsrPrj, when sent, must be the user.
   // Throws EZoras "INTERNAL ERROR !" when the package does not exist, and what
   // SavePackage throws (the caller's transaction then undoes the hold).
-  bool HoldPackage(std::string_view request_packet);
+  bool HoldPackage(const TRequest& request);
 
   // Names person `sf_osb_poo` (0: nobody) as the package's authorised person and stores
   // it at once. Throws EZoras "INTERNAL ERROR !" when the package does not exist, and the

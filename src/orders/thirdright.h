@@ -123,11 +123,10 @@ class TTHIRDRIGHT : public TBODM {
   // a text longer than its column (nothing is written), and the sequence's, database's
   // and trail's errors.
   int64_t SaveNetPt(const TNetPtSave& entry, int64_t id_net_pt);
-  // Copies the request packet's Status into the entry IDNETPT it names and returns that
-  // key; 0 for an empty packet. Throws EZoras
-  // "INTERNAL ERROR !" when the packet has no IDNETPT or the entry does not exist, the
-  // request reader's errors, and the database's and trail's errors.
-  int64_t SetNetPtStatus(std::string_view request_packet);
+  // Sets the status of entry `id_net_pt` to `status`. Throws EZoras "INTERNAL ERROR !"
+  // when the entry does not exist, "Vrednost polja %s je predolga ..." for a status
+  // longer than its column, and the database's and trail's errors.
+  void SetNetPtStatus(int64_t id_net_pt, std::string_view status);
   // The entry packet of `id_net_pt` (no row when there is none); `with_lookups` fills the
   // names of its codes and contracts and its first security and beneficiary. Throws the
   // database's error.

@@ -125,18 +125,13 @@ int64_t TTHIRDRIGHT::SaveNetPt(const TNetPtSave& entry, int64_t id_net_pt) {
   return id_net_pt;
 }
 
-int64_t TTHIRDRIGHT::SetNetPtStatus(std::string_view request_packet) {
-  if (request_packet.empty()) return 0;
-  const TRequest request = TRequest::Parse(request_packet);
-  if (!request.Has("IDNETPT")) ThrowInternalError("status request without IDNETPT");
-  const int64_t id_net_pt = request.IntegerOr("IDNETPT", 0);
+void TTHIRDRIGHT::SetNetPtStatus(int64_t id_net_pt, std::string_view status) {
   if (!LocateNetPt(id_net_pt))
     ThrowInternalError("NETPT " + std::to_string(id_net_pt) + " not found");
   TPendingRow pending(tblNETPT, TPendingRow::TStart::kEdit);
-  CopyRequestFields(tblNETPT.DataSet(), request.Table(), {"Status"}, true);
+  SetFieldValue(tblNETPT.DataSet(), "Status", TValue::Text(std::string(status)));
   CheckTextWidths(tblNETPT.DataSet(), {"STATUS"});
   pending.Post();
-  return id_net_pt;
 }
 
 void TTHIRDRIGHT::SetEntryLookups(const TMemTable& entry, TMemTable* packet) {

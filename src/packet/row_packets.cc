@@ -16,17 +16,17 @@ TFieldDef TextField(const std::string& name, const std::string& value) {
 
 }  // namespace
 
-std::string RowPacket(const TTextFields& fields) {
+TRequest RowRequest(const TTextFields& fields) {
   TMemTable table;
   for (const auto& [name, value] : fields) table.AddField(TextField(name, value));
   table.Open();
   table.Append();
   for (const auto& [name, value] : fields) table.FieldByName(name).SetString(value);
   table.First();
-  return DataSetToPacket(table, -1);
+  return TRequest(std::move(table));
 }
 
-std::string RequestWithFields(const TRequest& request, const TTextFields& fields) {
+TRequest RequestWith(const TRequest& request, const TTextFields& fields) {
   TMemTable table = request.Table();
   for (const auto& [name, value] : fields) {
     if (table.FindField(name) < 0) table.AddField(TextField(name, value));
@@ -35,7 +35,11 @@ std::string RequestWithFields(const TRequest& request, const TTextFields& fields
   if (table.IsEmpty()) table.Append();
   for (const auto& [name, value] : fields) table.FieldByName(name).SetString(value);
   table.First();
-  return DataSetToPacket(table, -1);
+  return TRequest(std::move(table));
+}
+
+std::string RowPacket(const TTextFields& fields) {
+  return DataSetToPacket(RowRequest(fields).Table(), -1);
 }
 
 }  // namespace zoras

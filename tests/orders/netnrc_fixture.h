@@ -49,8 +49,7 @@ class NetNrcTest : public OrdersTest {
 
   // A new order of `kind` in package `paket`, then saved with `fields` (its id added).
   int64_t Save(const std::string& kind, TFields fields, int paket = 5) {
-    const int64_t id =
-        nrc_->NewOrder(Request({{"IdNetPaket", std::to_string(paket)}, {"Transakcija", kind}}));
+    const int64_t id = nrc_->NewOrder(paket, kind);
     fields.insert(fields.begin(), {"IdNetNrc", std::to_string(id)});
     return nrc_->SaveOrder(Request(fields));
   }

@@ -113,7 +113,7 @@ TEST_P(NetNrcTest, EachKindSavedAndReadBackWithItsDisplayFields) {
 }
 
 TEST_P(NetNrcTest, NewOrderStartsEnteredNowNotRevisedAndTrailed) {
-  const int64_t id = nrc_->NewOrder(Request({{"IdNetPaket", "5"}, {"Transakcija", "N"}}));
+  const int64_t id = nrc_->NewOrder(5, "N");
   EXPECT_EQ(id, 1);
   EXPECT_EQ(Columns(id, {"IdNetPaket", "Transakcija", "Status", "SfSnr"}), "5/N/0/O");
   EXPECT_EQ(Trail(), std::vector<std::string>{"+ NETNRC 1"});
@@ -305,7 +305,7 @@ TEST_P(NetNrcTest, EveryCheckRefusesWithItsMessageAndWritesNothing) {
   };
   for (const TRuleCase& c : cases) {
     SCOPED_TRACE(c.rule);
-    const int64_t id = nrc_->NewOrder(Request({{"IdNetPaket", "5"}, {"Transakcija", c.kind}}));
+    const int64_t id = nrc_->NewOrder(5, c.kind);
     TFields fields = c.fields;
     fields.insert(fields.begin(), {"IdNetNrc", std::to_string(id)});
     EXPECT_EQ(Refusal([&] { nrc_->SaveOrder(Request(fields)); }), c.message);
@@ -391,7 +391,7 @@ TEST_P(NetNrcTest, ConcurrentSavesOfOneUnitGetDistinctGapFreeNumbers) {
   constexpr int kThreads = 16;
   std::vector<int64_t> ids;
   for (int i = 0; i < kThreads; ++i) {
-    ids.push_back(nrc_->NewOrder(Request({{"IdNetPaket", "5"}, {"Transakcija", "N"}})));
+    ids.push_back(nrc_->NewOrder(5, "N"));
   }
   std::vector<std::thread> threads;
   std::vector<std::string> errors(kThreads);

@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "db/transaction.h"
 #include "orders/orders_fixture.h"
+#include "packet/row_packets.h"
 #include "support/error_of.h"
 #include "support/packet_view.h"
 
@@ -176,7 +177,7 @@ TEST_P(PaketTest, HoldPackageTakesOnlyAFreeOpenPackage) {
   dm_->CallContext().Usr = "JNOVAK";
   auto hold = [&](int id) {
     return paket_->HoldPackage(
-        Request({{"IdNetPaket", std::to_string(id)}, {"UsrPrj", "JNOVAK"}, {"Status", "O"}}));
+        RowRequest({{"IdNetPaket", std::to_string(id)}, {"UsrPrj", "JNOVAK"}, {"Status", "O"}}));
   };
   EXPECT_TRUE(hold(5));
   EXPECT_EQ(Columns(5, {"Status", "UsrPrj"}), "O/JNOVAK");

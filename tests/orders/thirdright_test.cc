@@ -213,22 +213,12 @@ TEST_P(ThirdRightTest, SaveNetPtRefusesATooLongTextAndWritesNothing) {
   EXPECT_GT(tr_->SaveNetPt(Pledge(), 0), 0);
 }
 
-TEST_P(ThirdRightTest, SetNetPtStatusCopiesTheRequestsStatus) {
+TEST_P(ThirdRightTest, SetNetPtStatusSetsTheEntrysStatus) {
   AddEntry(4, 5, 1, "N", "V");
-  EXPECT_EQ(tr_->SetNetPtStatus(""), 0);
-  EXPECT_EQ(tr_->SetNetPtStatus(Request({{"IdNetPT", "4"}, {"Status", "R"}})), 4);
+  tr_->SetNetPtStatus(4, "R");
   EXPECT_EQ(Entry(4, {"STATUS"}), "R");
   EXPECT_EQ(Trail(), (std::vector<std::string>{"^ NETPT 4"}));
-  const struct {
-    std::string request;
-    const char* why;
-  } refused[] = {
-      {Request({{"Status", "Z"}}), "no IDNETPT"},
-      {Request({{"IDNETPT", "99"}, {"Status", "Z"}}), "no such entry"},
-  };
-  for (const auto& c : refused) {
-    EXPECT_EQ(Refusal([&] { tr_->SetNetPtStatus(c.request); }), "INTERNAL ERROR !") << c.why;
-  }
+  EXPECT_EQ(Refusal([&] { tr_->SetNetPtStatus(99, "Z"); }), "INTERNAL ERROR !");
   EXPECT_EQ(Entry(4, {"STATUS"}), "R");
 }
 

@@ -25,6 +25,7 @@
 #include "orders/netnrc.h"
 #include "orders/netpaket.h"
 #include "orders/netrcn.h"
+#include "orders/order_entry.h"
 #include "orders/package_mode.h"
 #include "orders/text_keys.h"
 #include "packet/multi_packet.h"
@@ -305,31 +306,12 @@ void TOrderScreen::OpenExistingOrder() {
 }
 
 void TOrderScreen::OpenNewOrder() {
-  if (kind_.empty()) throw EZoras(Msg(msg::ecWarningIzbiraTransakcije));
-  // The group code B stands for the transfers; any other text is no order kind.
-  if (kind_ != "B" && TNETNRCBODM::KindName(kind_).empty())
-    ThrowInternalError("unknown order kind '" + kind_ + "'");
+  CheckEnteredKind(kind_);
   if (!regional::TryParseInt(request_.id_net_paket, &id_net_paket_))
     ThrowInternalError("IdNetPaket '" + request_.id_net_paket + "' is no key");
-  // Pledges are entered as their entry, transfers as the transfer to the trading
-  // account; the screen keeps the kind the clerk chose.
-  std::string row_kind = kind_;
-  if (kind_ == "Y") row_kind = "y";
-  if (OneOf(kind_, "B+b-")) row_kind = "+";
+  id_net_nrc_ = CreateEnteredOrder(connection_, id_net_paket_, kind_);
   if (id_net_paket_ != 0) {
-    package_ = RequirePackage(id_net_paket_);
-    // Checked before the row is created: a refused order leaves nothing behind.
-    if (PoslDjvLU().SgsCheck && (package_.sf_sgs == "N" || package_.sf_sgs.empty()) &&
-        !OneOf(kind_, "XsSI")) {
-      throw EZoras(Msg(msg::ecWarningNiSoglasja));
-    }
-  }
-  TNameValueList fields;
-  fields.Add("IdNetPaket", std::to_string(id_net_paket_));
-  fields.Add("Transakcija", row_kind);
-  id_net_nrc_ = Orders().NewOrder(AppendTextRow({"IdNetPaket", "Transakcija"}, {}, fields, "", ""));
-  if (id_net_paket_ != 0) {
-    TakePackage(package_);
+    TakePackage(RequirePackage(id_net_paket_));
     if (kind_ == "I") {
       out_.Add("NETNRC", Orders().ListEnteredOrders(id_net_paket_, "'I'", ""));
       if (package_.id_pog > 0) {
@@ -528,9 +510,7 @@ std::string TOrderScreen::ResponseRow() const {
     sf_rcn = "R" + std::to_string(sf_rcn_);
   }
   TNameValueList row;
-  auto add = [&row](std::string_view name, std::string_view value) {
-    row.Add(name, value);
-  };
+  auto add = [&row](std::string_view name, std::string_view value) { row.Add(name, value); };
   add("IdNetPaket", std::to_string(id_net_paket_));
   add("IdNetNrc", std::to_string(id_net_nrc_));
   add("Transakcija", kind_);

@@ -28,6 +28,7 @@
 #include "orders/netpaket.h"
 #include "orders/netpoo.h"
 #include "orders/netrcn.h"
+#include "orders/order_entry.h"
 #include "orders/package_mode.h"
 #include "orders/text_keys.h"
 #include "packet/multi_packet.h"
@@ -62,7 +63,6 @@ constexpr std::string_view kConsentCodes = "NPU";
 constexpr std::string_view kListedOrderStatuses = "'V','Z','P','B','D','S','N','R'";
 constexpr std::string_view kEnteredOrders = "'V'";
 constexpr std::string_view kOfferedGroups = "NPBT3";
-constexpr std::string_view kAccountOpening = "O";
 
 const std::vector<std::string> kOrdersResponseFields = {"DATEFROM", "DATETO", "PAGES", "VPRASALNIK",
                                                         "OSBDATAERR"};
@@ -443,36 +443,11 @@ class TOrderTransactions {
   std::string Build(std::string_view request_packet, std::string* response);
 
  private:
-  // Creates or removes the package's account-opening order to match its contract.
-  void MatchAccountOpening(TNETPaketBODM& packages, TNETNRCBODM& orders);
-
   TDM& connection_;
   const std::string caller_;
   int64_t id_ = 0;
-  std::string id_pog_, sf_djv_, entered_, address_;
+  std::string id_pog_, sf_djv_;
 };
-
-void TOrderTransactions::MatchAccountOpening(TNETPaketBODM& packages, TNETNRCBODM& orders) {
-  const bool opening_contract = id_pog_ == kNewContract && sf_djv_ != "X";
-  if (orders.FindOrderOfKind(id_, kAccountOpening)) {
-    if (opening_contract) return;
-    orders.RemoveOrder(orders.CurrentOrder().FieldByName("IdNetNrc").AsInteger());
-  } else {
-    if (!opening_contract) return;
-    TNameValueList fields;
-    fields.Add("IdNetPaket", std::to_string(id_));
-    fields.Add("Transakcija", std::string(kAccountOpening));
-    const int64_t order =
-        orders.NewOrder(AppendTextRow({"IdNetPaket", "Transakcija"}, {}, fields, "", ""));
-    orders.SaveOrder(RowPacket({"IdNetNrc", "Vneseno", "TxtNsl", "Transakcija", "Status"},
-                               {{"IdNetNrc", std::to_string(order)},
-                                {"Vneseno", entered_},
-                                {"TxtNsl", address_},
-                                {"Transakcija", std::string(kAccountOpening)},
-                                {"Status", "V"}}));
-  }
-  packages.UpdatePackageSummary(id_, false);
-}
 
 std::string TOrderTransactions::Build(std::string_view request_packet, std::string* response) {
   const TRequest request = LoadRequest(request_packet);
@@ -500,9 +475,6 @@ std::string TOrderTransactions::Build(std::string_view request_packet, std::stri
     take(&sf_rcn, "SfRcn");
     take(&id_net_rcn, "IdNetRcn");
     take(&sf_djv_, "SfDjv");
-    const TFieldView entered = row.FieldByName("Vneseno");
-    if (!entered.IsNull()) entered_ = regional::FormatDateTime(entered.AsDateTime());
-    address_ = text("TxtNsl");
   }
 
   TMultiPacketWriter out;
@@ -519,7 +491,7 @@ std::string TOrderTransactions::Build(std::string_view request_packet, std::stri
   if (sf_rcn.empty() && id_net_rcn.empty()) throw EZoras(Msg(msg::ecWarningDenRacNotSelected));
 
   auto orders = TBODM::CreateOnConnection<TNETNRCBODM>(connection_);
-  if (mode == kEdit) MatchAccountOpening(*packages, *orders);
+  if (mode == kEdit) MatchAccountOpening(connection_, id_, id_pog_, sf_djv_);
   out.Add("NETNRC", orders->ListPackageOrders(id_, kListedOrderStatuses, ""));
   out.Add("NETPT", orders->ListNetPt(id_, "IDNETPT"));
   out.Add("GRPTRANSAKCIJA", TNETNRCBODM::ListTransactionGroups(kOfferedGroups));

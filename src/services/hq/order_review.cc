@@ -123,7 +123,7 @@ bool TOrderAccount::TakeHold() {
       copy_missing = true;
     }
   }
-  if (!packages_->HoldPackage(TextRowPacket(fields))) return false;
+  if (!packages_->HoldPackage(RowRequest(fields))) return false;
   // Only the holder would have taken the contract over: the call's transaction undoes
   // the hold.
   if (copy_missing) ThrowInternalError("held package has no contract copy to take over");
@@ -250,7 +250,7 @@ void HqChangeOrderStatusWork(TOperationScope& scope) {
   auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(connection);
   const int64_t id = RequirePackage(*packages, request, "IdNetPaket");
   ConfirmEnteredOrders(connection, id);
-  packages->SavePackage(RequestWithFields(request, {{"Status", std::string(status)}}));
+  packages->SavePackage(RequestWith(request, {{"Status", std::string(status)}}));
 }
 
 void HqGetOrderRevisionWork(TOperationScope& scope) {
@@ -278,7 +278,7 @@ void HqUnlockOrderWork(TOperationScope& scope) {
   auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(scope.Connection());
   if (!packages->FindPackage(id))
     ThrowInternalError("NETPAKET " + std::to_string(id) + " not found");
-  packages->SavePackage(TextRowPacket({{"IdNetPaket", std::to_string(id)}, {"UsrPrj", ""}}));
+  packages->SavePackage(RowRequest({{"IdNetPaket", std::to_string(id)}, {"UsrPrj", ""}}));
 }
 
 }  // namespace zoras
