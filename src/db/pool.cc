@@ -117,7 +117,7 @@ bool TPoolEvent::WaitFor(milliseconds timeout) {
 
 TPoolItemCreatorThread::TPoolItemCreatorThread(TPoolManager* pool)
     : thread_([this, pool] {
-        pool->RunCreator();
+        pool->RunCreator(*done_);
         done_->store(true);
       }) {}
 
@@ -178,13 +178,17 @@ void TPoolManager::StartPool(const std::function<void(TDM&)>& start_hook) {
   for (int i = 1; i < options_.min_connections; ++i) StartCreatorThread();
 }
 
-void TPoolManager::AddConnection(std::unique_ptr<TPoolItem> item) {
+void TPoolManager::AddConnection(std::unique_ptr<TPoolItem> item, std::atomic<bool>* finished) {
   {
     TMutexLock lock(PoolLock);
     item->in_use = false;
     item->created = item->last_used = Now();
     items_.Add(std::move(item));
   }
+  // The creator counts as finished before its connection can be taken: a request that
+  // comes after the count is taken must see no creator running, or it would start none
+  // and wait out its first wait.
+  if (finished != nullptr) finished->store(true);
   AvailableCount.Release();
 }
 
@@ -324,7 +328,7 @@ void TPoolManager::CancelRunning() noexcept {
   for (std::thread& cancel : cancels) cancel.join();
 }
 
-void TPoolManager::RunCreator() {
+void TPoolManager::RunCreator(std::atomic<bool>& finished) {
   const auto deadline = steady_clock::now() + options_.semaphore_wait;
   bool slot = false;
   do {
@@ -337,7 +341,7 @@ void TPoolManager::RunCreator() {
     return;
   }
   try {
-    AddConnection(std::make_unique<TPoolItem>(OpenModule()));
+    AddConnection(std::make_unique<TPoolItem>(OpenModule()), &finished);
   } catch (...) {
     // Not reported: the waiting request runs into its time-out instead.
     FreeSlots.Release();

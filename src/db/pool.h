@@ -212,9 +212,10 @@ class TPoolManager {
   // few seconds, also when the database does not answer.
   void CancelRunning() noexcept EXCLUDES(PoolLock);
 
-  // Appends a newly opened connection, idle, and counts it as available. The caller has
-  // taken a FreeSlots count for it.
-  void AddConnection(std::unique_ptr<TPoolItem> item) EXCLUDES(PoolLock);
+  // Appends a newly opened connection, idle, and counts it as available; sets `finished`,
+  // when given, just before the count. The caller has taken a FreeSlots count for it.
+  void AddConnection(std::unique_ptr<TPoolItem> item, std::atomic<bool>* finished = nullptr)
+      EXCLUDES(PoolLock);
 
   TPoolStats Stats() const EXCLUDES(PoolLock, creators_mutex_);
   const TPoolOptions& Options() const { return options_; }
@@ -226,7 +227,9 @@ class TPoolManager {
   std::unique_ptr<TDM> OpenModule();
   // Starts a creator thread; returns its done flag, or nullptr when the pool is stopping.
   std::shared_ptr<const std::atomic<bool>> StartCreatorThread() EXCLUDES(creators_mutex_);
-  void RunCreator() EXCLUDES(PoolLock);
+  // Opens one connection when a slot is free; sets `finished` as the connection becomes
+  // available.
+  void RunCreator(std::atomic<bool>& finished) EXCLUDES(PoolLock);
   void RunCleanUp() EXCLUDES(PoolLock);
   void CleanUpPass() EXCLUDES(PoolLock);
   // Marks the first idle item lent and returns it; nullptr when none is idle.
