@@ -191,6 +191,7 @@ size_t ReadTableDefinition(const TSigView& v, size_t k,
   j = table_name(j);
   TTableDefinition& table = definition->emplace();
   table.name = j;
+  table.created = true;
   ++j;
   if (!IsPunct(v.at(j), "(")) return j;
   const size_t close = MatchingParen(v, j);
@@ -220,7 +221,7 @@ void SetSchemaSpellings(std::string_view ddl) {
     if (!definition) continue;
     const std::string key = AsciiLower(NameOf(*v.at(definition->name)));
     // A table created again replaces the earlier one; ALTER adds to it.
-    if (IsWordPtr(v.at(0), "CREATE") || !catalog->tables.contains(key)) catalog->tables[key] = {};
+    if (definition->created || !catalog->tables.contains(key)) catalog->tables[key] = {};
     TSchemaTable& table = catalog->tables[key];
     for (const TColumnDefinition& c : definition->columns) {
       TSchemaColumn column{NameOf(*v.at(c.name)), c.type};

@@ -52,7 +52,8 @@ struct TColumnDefinition {
   std::string type;  // the declared type: "VARCHAR(20)"
 };
 struct TTableDefinition {
-  size_t name = 0;  // the table's name (the last part of schema.name)
+  size_t name = 0;       // the table's name (the last part of schema.name)
+  bool created = false;  // CREATE TABLE (a definition of its own), not ALTER TABLE ... ADD
   std::vector<TColumnDefinition> columns;
 };
 

@@ -55,7 +55,6 @@ class DialectDatesTest : public TDdlTest {
     for (t.First(); !t.Eof(); t.Next()) ids.push_back(t.FieldByName("ID").AsInteger());
     return ids;
   }
-
 };
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DialectDatesTest,
@@ -209,6 +208,17 @@ TEST_P(DialectDatesTest, RegressionDateLiteralsInStatementTextCompareAsDates) {
     SCOPED_TRACE(c.where);
     EXPECT_EQ(Ids(c.where), c.ids);
   }
+}
+
+TEST(DialectDatesTextTest, AnAlterTableLaterInTheScriptKeepsTheCreatedColumns) {
+  // Regression: whether a definition replaced its table was read from the script's first
+  // word, so an ALTER TABLE after a CREATE dropped the table's columns.
+  SetSchemaSpellings(
+      "CREATE TABLE DATES (ID INTEGER, D DATE);\nALTER TABLE DATES ADD S VARCHAR(10);");
+  EXPECT_EQ(TranslateSql("SELECT ID FROM DATES WHERE D >= '03/05/2008' AND S = '03/05/2008'",
+                         TDriverKind::kPostgreSQL),
+            "SELECT ID FROM DATES WHERE D >= '2008-03-05' AND S = '03/05/2008'");
+  SetSchemaSpellings(kSchema);
 }
 
 TEST(DialectDatesTextTest, DateLiteralsAreRewrittenOnlyAgainstDateColumns) {
