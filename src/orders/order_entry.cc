@@ -12,6 +12,7 @@
 #include "clients/packet_layout.h"
 #include "orders/netnrc.h"
 #include "orders/netpaket.h"
+#include "orders/order_kinds.h"
 #include "packet/row_packets.h"
 #include "settings/iniset.h"
 
@@ -25,19 +26,10 @@ constexpr std::string_view kAccountOpening = "O";
 constexpr std::string_view kNewContract = "-1";
 // Fund marketing: its contracts are opened without an account-opening order.
 constexpr std::string_view kFundMarketing = "X";
-// The kinds a clerk may enter without the client's consent.
-constexpr std::string_view kKindsWithoutConsent = "XsSI";
-// The kinds saved again with every save of the whole package: an account opening, a
-// change and a cancellation entry.
-constexpr std::string_view kKindsSavedEveryTime = "OQC";
-// The transfer group the screen offers as one choice, and the kinds stored as the
-// transfer to the trading account.
+// The transfer group the screen offers as one choice; started, it is the transfer to the
+// trading account.
 constexpr std::string_view kTransferGroup = "B";
-constexpr std::string_view kTransferKinds = "B+b-";
-
-bool IsOneOf(std::string_view codes, std::string_view code) {
-  return code.size() == 1 && codes.find(code) != std::string_view::npos;
-}
+constexpr std::string_view kTransferToTradingAccount = "+";
 
 int64_t PackageOf(const TMemTable& order) {
   const TFieldView paket = order.FieldByName("IdNetPaket");
@@ -74,25 +66,22 @@ std::string ValueOrderRateList(TDM& connection, int64_t id_net_paket) {
 
 void CheckEnteredKind(std::string_view kind) {
   if (kind.empty()) throw EZoras(Msg(msg::ecWarningIzbiraTransakcije));
-  if (kind != kTransferGroup && TNETNRCBODM::KindName(kind).empty())
+  if (kind != kTransferGroup && FindOrderKind(kind) == nullptr)
     ThrowInternalError("unknown order kind '" + std::string(kind) + "'");
 }
 
 int64_t CreateEnteredOrder(TDM& connection, int64_t package, std::string_view kind) {
   CheckEnteredKind(kind);
+  const std::string_view stored =
+      kind == kTransferGroup ? kTransferToTradingAccount : FindOrderKind(kind)->entered_as;
   if (package != 0) {
     auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(connection);
     RequirePackage(*packages, package);
     const std::string consent = FieldText(packages->CurrentPackage(), "SfSgs");
-    if (PoslDjvLU().SgsCheck && (consent == "N" || consent.empty()) &&
-        !IsOneOf(kKindsWithoutConsent, kind)) {
+    if (PoslDjvLU().SgsCheck && (consent == "N" || consent.empty()) && NeedsConsent(stored)) {
       throw EZoras(Msg(msg::ecWarningNiSoglasja));
     }
   }
-  // Pledges are entered as their entry, transfers as the transfer to the trading account.
-  std::string_view stored = kind;
-  if (kind == "Y") stored = "y";
-  if (IsOneOf(kTransferKinds, kind)) stored = "+";
   return TBODM::CreateOnConnection<TNETNRCBODM>(connection)->NewOrder(package, stored);
 }
 
@@ -106,7 +95,7 @@ void SaveEnteredOrder(TDM& connection, const TRequest& request) {
   if (!orders->FindOrder(id)) ThrowInternalError("NETNRC " + std::to_string(id) + " not found");
   const TMemTable& stored = orders->CurrentOrder();
   if (whole_package && FieldText(stored, "Status") != "0" &&
-      !IsOneOf(kKindsSavedEveryTime, FieldText(stored, "Transakcija")) &&
+      !IsSavedAgain(FieldText(stored, "Transakcija")) &&
       stored.FieldByName("IdNetNrcGen").IsNull()) {
     return;
   }

@@ -4,23 +4,23 @@ namespace zoras {
 namespace {
 
 // clang-format off
-//  code group  name                  back office  parties first  opens contract  traded  numbered
+//  code group  name                  back office  parties first  opens contract  traded  numbered  consent  saved again  entered as
 const TOrderKind kKinds[] = {
-    {"O", "O", msg::ecTextTrnO,     false, false, false, false, false},
-    {"N", "N", msg::ecTextTrnN,     true,  true,  false, true,  true},
-    {"P", "P", msg::ecTextTrnP,     true,  true,  false, true,  true},
-    {"+", "B", msg::ecTextTrnPlus,  false, false, false, false, false},
-    {"b", "B", msg::ecTextTrnb,     false, false, false, false, false},
-    {"-", "B", msg::ecTextTrnMinus, false, false, false, false, false},
-    {"y", "Y", msg::ecTextTrny,     false, false, false, false, false},
-    {"Y", "Y", msg::ecTextTrnY,     false, false, false, false, false},
-    {"T", "T", msg::ecTextTrnT,     false, true,  false, false, false},
-    {"S", "S", msg::ecTextTrnS,     true,  true,  true,  true,  true},
-    {"s", "s", msg::ecTextTrns,     true,  true,  true,  true,  true},
-    {"I", "I", msg::ecTextTrnI,     false, false, true,  false, true},
-    {"X", "X", msg::ecTextTrnX,     true,  true,  false, true,  false},
-    {"Q", "Q", msg::ecTextTrnQ,     true,  false, false, false, false},
-    {"C", "C", msg::ecTextTrnC,     true,  false, false, false, false},
+    {"O", "O", msg::ecTextTrnO,     false, false, false, false, false, true,  true,  "O"},
+    {"N", "N", msg::ecTextTrnN,     true,  true,  false, true,  true,  true,  false, "N"},
+    {"P", "P", msg::ecTextTrnP,     true,  true,  false, true,  true,  true,  false, "P"},
+    {"+", "B", msg::ecTextTrnPlus,  false, false, false, false, false, true,  false, "+"},
+    {"b", "B", msg::ecTextTrnb,     false, false, false, false, false, true,  false, "+"},
+    {"-", "B", msg::ecTextTrnMinus, false, false, false, false, false, true,  false, "+"},
+    {"y", "Y", msg::ecTextTrny,     false, false, false, false, false, true,  false, "y"},
+    {"Y", "Y", msg::ecTextTrnY,     false, false, false, false, false, true,  false, "y"},
+    {"T", "T", msg::ecTextTrnT,     false, true,  false, false, false, true,  false, "T"},
+    {"S", "S", msg::ecTextTrnS,     true,  true,  true,  true,  true,  false, false, "S"},
+    {"s", "s", msg::ecTextTrns,     true,  true,  true,  true,  true,  false, false, "s"},
+    {"I", "I", msg::ecTextTrnI,     false, false, true,  false, true,  false, false, "I"},
+    {"X", "X", msg::ecTextTrnX,     true,  true,  false, true,  false, false, false, "X"},
+    {"Q", "Q", msg::ecTextTrnQ,     true,  false, false, false, false, true,  true,  "Q"},
+    {"C", "C", msg::ecTextTrnC,     true,  false, false, false, false, true,  true,  "C"},
 };
 // clang-format on
 
@@ -58,6 +58,16 @@ bool IsTradedKind(std::string_view code) {
 bool IsNumberedKind(std::string_view code) {
   const TOrderKind* k = FindOrderKind(code);
   return k != nullptr && k->numbered;
+}
+
+bool NeedsConsent(std::string_view code) {
+  const TOrderKind* k = FindOrderKind(code);
+  return k != nullptr && k->needs_consent;
+}
+
+bool IsSavedAgain(std::string_view code) {
+  const TOrderKind* k = FindOrderKind(code);
+  return k != nullptr && k->saved_again;
 }
 
 }  // namespace zoras

@@ -27,6 +27,12 @@ struct TOrderKind {
   bool traded = false;
   // It gets the unit's next internal order number (StNrcInt) when first saved without.
   bool numbered = false;
+  // A clerk may enter it only for a client who consented, while the consent check is on.
+  bool needs_consent = false;
+  // A save of the whole package saves it again, though it was saved before.
+  bool saved_again = false;
+  // The kind its row is stored as when a clerk starts it.
+  std::string_view entered_as;
 };
 
 // The kinds, in the order the screens list them.
@@ -46,5 +52,7 @@ bool PartiesMoveFirst(std::string_view code);
 bool OpensMissingContract(std::string_view code);
 bool IsTradedKind(std::string_view code);
 bool IsNumberedKind(std::string_view code);
+bool NeedsConsent(std::string_view code);
+bool IsSavedAgain(std::string_view code);
 
 }  // namespace zoras

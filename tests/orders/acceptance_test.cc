@@ -132,20 +132,23 @@ TEST_P(AcceptanceTest, RefusalsAndDecisionsTakenOnce) {
 
 TEST(OrderKinds, PropertiesOfTheWorkflow) {
   // Kind: executed by the back office, parties move first, opens a missing contract,
-  // traded, numbered.
+  // traded, numbered, needs the client's consent, saved again with the package.
   struct TCase {
     const char* kind;
     const char* properties;
   } cases[] = {
-      {"O", "-----"}, {"N", "EP-TN"}, {"P", "EP-TN"}, {"T", "-P---"},  {"S", "EPOTN"},
-      {"s", "EPOTN"}, {"I", "--O-N"}, {"X", "EP-T-"}, {"Q", "E----"},  {"C", "E----"},
-      {"b", "-----"}, {"y", "-----"}, {"", "-----"},  {"NP", "-----"},
+      {"O", "-----CA"}, {"N", "EP-TNC-"}, {"P", "EP-TNC-"}, {"T", "-P---C-"},  {"S", "EPOTN--"},
+      {"s", "EPOTN--"}, {"I", "--O-N--"}, {"X", "EP-T---"}, {"Q", "E----CA"},  {"C", "E----CA"},
+      {"b", "-----C-"}, {"y", "-----C-"}, {"", "-------"},  {"NP", "-------"},
   };
   for (const TCase& c : cases) {
     const std::string got = {IsExecutedByBackOffice(c.kind) ? 'E' : '-',
                              PartiesMoveFirst(c.kind) ? 'P' : '-',
                              OpensMissingContract(c.kind) ? 'O' : '-',
-                             IsTradedKind(c.kind) ? 'T' : '-', IsNumberedKind(c.kind) ? 'N' : '-'};
+                             IsTradedKind(c.kind) ? 'T' : '-',
+                             IsNumberedKind(c.kind) ? 'N' : '-',
+                             NeedsConsent(c.kind) ? 'C' : '-',
+                             IsSavedAgain(c.kind) ? 'A' : '-'};
     EXPECT_EQ(got, c.properties) << "kind " << c.kind;
   }
 }
