@@ -61,6 +61,45 @@ int PasswordIndex(std::string_view qname) {
   return -1;
 }
 
+// A caller's text in a log line: a control character (a CR or LF included) would let the
+// caller start a line of its own, so each is written as a space.
+std::string OneLine(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return out;
+}
+
+bool IsSessionIdChar(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' ||
+         c == '{' || c == '}';
+}
+
+// Hides the value of every "SID=" (any letter case) in `text`: a session identifier is the
+// proof of a login, and the session header's Cookie carries one. One pass, copying.
+void MaskSessionIds(std::string* text) {
+  const std::string& t = *text;
+  auto is_sid_at = [&t](size_t at) {
+    return at + 4 <= t.size() && (t[at] == 'S' || t[at] == 's') &&
+           (t[at + 1] == 'I' || t[at + 1] == 'i') && (t[at + 2] == 'D' || t[at + 2] == 'd') &&
+           t[at + 3] == '=';
+  };
+  std::string out;
+  out.reserve(t.size());
+  for (size_t at = 0; at < t.size();) {
+    if (!is_sid_at(at)) {
+      out += t[at++];
+      continue;
+    }
+    out.append(t, at, 4);
+    at += 4;
+    const size_t value = at;
+    while (at < t.size() && IsSessionIdChar(t[at])) ++at;
+    if (at > value) out += "*****";
+  }
+  *text = std::move(out);
+}
+
 struct TMaskedBody {
   std::string text;
   size_t left_out = 0;  // bytes of the body after the part `text` stands for
@@ -154,6 +193,7 @@ TMaskedBody MaskAndCut(std::string_view body, size_t limit) {
   }
   if (copied < cut) out.append(body.substr(copied, cut - copied));
   masked.left_out = body.size() - std::max(copied, cut);
+  MaskSessionIds(&out);
   return masked;
 }
 
@@ -175,7 +215,11 @@ void WriteDebugLine(std::string_view usr, std::string_view message) noexcept {
   Append([&](const std::string& timestamp) {
     std::string line;
     line.reserve(timestamp.size() + usr.size() + message.size() + 10);
-    line.append(timestamp).append(" USR=").append(usr).append(": ").append(message);
+    line.append(timestamp)
+        .append(" USR=")
+        .append(OneLine(usr))
+        .append(": ")
+        .append(OneLine(message));
     line.append(kLineEnd);
     return line;
   });
@@ -193,7 +237,7 @@ void WriteDebugErrorEntry(std::string_view error_message, std::string_view reque
   Append([&](const std::string& timestamp) {
     std::string entry;
     entry.reserve(2 * timestamp.size() + error_message.size() + body.text.size() + 100);
-    entry.append(timestamp).append(" ").append(error_message).append(kLineEnd);
+    entry.append(timestamp).append(" ").append(OneLine(error_message)).append(kLineEnd);
     entry.append(timestamp).append(kRequestInfo).append(kLineEnd);
     entry.append(body.text).append(kLineEnd);
     if (body.left_out > 0)

@@ -21,11 +21,13 @@ bool RegisterImportLogEnabled();
 std::string DebugLogFileName(TDateTime when);
 
 // When DebugLogEnabled(), appends "dd.mm.yyyy hh:nn:ss USR=<usr>: <message>" to the
-// log of the day of Now(), creating the file. Does nothing otherwise.
+// log of the day of Now(), creating the file, each control character of `usr` and
+// `message` written as a space. Does nothing otherwise.
 void WriteDebugLine(std::string_view usr, std::string_view message) noexcept;
 
 // When DebugLogEnabled(), appends the HTTP layer's entry for a failed request, three
-// lines in one write: the timestamp and `error_message`; the timestamp and
+// lines in one write: the timestamp and `error_message` (control characters as spaces);
+// the timestamp and
 // " TWSWBBridge.DoCommandGet RequestInfo:"; MaskPasswords(request_body), cut after the
 // first kMaxLoggedBodyBytes bytes (limits.h). A cut body is followed by a fourth line,
 // "[N more bytes of the request left out]". A password element that starts before the
@@ -34,8 +36,9 @@ void WriteDebugErrorEntry(std::string_view error_message, std::string_view reque
 
 // `body` with every password element (APassword, ANewPassword, AConfirmPassword, with
 // or without a namespace prefix) replaced from its start tag to its end tag by
-// <NAME xsi:type="xsd:string">*****</NAME>. Self-closing and unterminated elements are
-// kept. Linear in the size of `body`; any bytes are accepted.
+// <NAME xsi:type="xsd:string">*****</NAME>, and the value of every "SID=" (a session
+// identifier, any letter case) replaced by *****. Self-closing and unterminated
+// elements are kept. Linear in the size of `body`; any bytes are accepted.
 std::string MaskPasswords(std::string_view body);
 
 // Tests only: writes the log into `folder` in place of the current working directory;

@@ -25,7 +25,7 @@ constexpr std::string_view kRenewSession =
 // none, or for a membership of a group that no longer exists). Plain joins, each through
 // a key or index: a derived table of the memberships would be built from all of them.
 constexpr std::string_view kFindSessionUser =
-    "SELECT S.SID, S.Usr, S.TID, S.SfApp, U.Usr AS UsrRow, U.SfOrg, U.LimSfDjv, "
+    "SELECT S.SID, S.Usr, S.TID, S.SfApp, S.SfBtc, U.Usr AS UsrRow, U.Akt, U.SfOrg, U.LimSfDjv, "
     "GR.IdGrp, GR.LimSfDjv AS GrpLimSfDjv "
     "FROM SES S LEFT JOIN USR U ON U.Usr = S.Usr "
     "LEFT JOIN GRPUSR GU ON GU.Usr = U.Usr "
@@ -42,6 +42,14 @@ constexpr std::string_view kReuseSession =
 constexpr std::string_view kInsertSession =
     "INSERT INTO SES (SID, Usr, TID, SfApp, SfBtc, CMP) "
     "VALUES (:SID, :USR, :TID, :SFAPP, :SFBTC, :CMP)";
+
+// Marks a session whose user must change the password before anything else (SES.SfBtc,
+// otherwise empty).
+constexpr std::string_view kPasswordDemand = "G";
+constexpr std::string_view kEndPasswordDemand =
+    "UPDATE SES SET SfBtc = '' WHERE Usr = :USR AND SfBtc = 'G'";
+// USR.Akt of a user who may work.
+constexpr std::string_view kActive = "D";
 
 constexpr int64_t kMsPerMinute = 60 * 1000;
 // See CheckSession in the header: how stale a stored session time may be before a check
@@ -120,7 +128,7 @@ std::string TSESBODM::OpenSession(std::string_view user, std::string_view passwo
     }
   }
   const std::string sid = NewSessionId();
-  StoreSession(user, sid, application);
+  StoreSession(user, sid, application, demand.has_value());
   context.SID = sid;
   auto trail = CreateOnConnection<TACTBODM>(connection);
   trail->RecordSessionEvent(kProgramName, "I");
@@ -129,7 +137,7 @@ std::string TSESBODM::OpenSession(std::string_view user, std::string_view passwo
 }
 
 void TSESBODM::StoreSession(std::string_view user, std::string_view sid,
-                            std::string_view application) {
+                            std::string_view application, bool password_demand) {
   TDbConnection& db = RequireConnection().dbZor();
   const TDateTime now = Now();
   const TDateTime expired = now.AddMs(-int64_t{timeout_minutes_} * kMsPerMinute);
@@ -138,7 +146,7 @@ void TSESBODM::StoreSession(std::string_view user, std::string_view sid,
       .Set("USR", TValue::Text(CutUtf8(user, 20)))
       .Set("TID", TValue::DateTime(now))
       .Set("SFAPP", TValue::Text(std::string(application)))
-      .Set("SFBTC", TValue::Text(""))
+      .Set("SFBTC", TValue::Text(password_demand ? std::string(kPasswordDemand) : ""))
       .Set("CMP", TValue::Text(ServerComputerName()));
 
   TSqlParams by_user;
@@ -153,7 +161,8 @@ void TSESBODM::StoreSession(std::string_view user, std::string_view sid,
   db.Execute(kInsertSession, params);
 }
 
-void TSESBODM::CheckSession(std::string_view sid, std::string_view application) {
+void TSESBODM::CheckSession(std::string_view sid, std::string_view application,
+                            bool during_password_change) {
   if (sid.empty()) ThrowRelogin();  // no row has an empty key: no need to ask
   const TDateTime now = Now();
   qSES.SQL().SetText(kFindSessionUser);
@@ -165,6 +174,14 @@ void TSESBODM::CheckSession(std::string_view sid, std::string_view application) 
   // A session serves only the application it was opened for: a branch login must not
   // reach the headquarters' operations, nor the other way round.
   if (qSES.FieldByName("SfApp").AsString() != application) ThrowRelogin();
+  // A user deactivated (or removed) since the login is refused as an unknown session is.
+  if (qSES.FieldByName("UsrRow").IsNull() || qSES.FieldByName("Akt").AsString() != kActive)
+    ThrowRelogin();
+  if (!during_password_change && qSES.FieldByName("SfBtc").AsString() == kPasswordDemand) {
+    throw EPasswordExpiredException(Msg(msg::ecPasswordMustChange),
+                                    qSES.FieldByName("SID").AsString(),
+                                    qSES.FieldByName("Usr").AsString());
+  }
   // The renewal is the one write of a checked call. Within a renewal step of the stored
   // time it is skipped, so a busy session costs one write a second, not one a call.
   if (now.Ms() - tid.Ms() >= kRenewalStepMs) {
@@ -181,7 +198,7 @@ void TSESBODM::CheckSession(std::string_view sid, std::string_view application) 
   context.SID = qSES.FieldByName("SID").AsString();
   context.Usr = qSES.FieldByName("Usr").AsString();
   context.SfApp = qSES.FieldByName("SfApp").AsString();
-  if (!qSES.FieldByName("UsrRow").IsNull()) {
+  {
     const int64_t sf_org = qSES.FieldByName("SfOrg").AsInteger();
     const std::string own_list = qSES.FieldByName("LimSfDjv").AsString();
     std::vector<std::string> group_lists;
@@ -191,6 +208,12 @@ void TSESBODM::CheckSession(std::string_view sid, std::string_view application) 
     SetUserContext(sf_org, MergeActivityLetters(own_list, group_lists));
   }
   qSES.Close();
+}
+
+void TSESBODM::EndPasswordDemand(std::string_view user) {
+  TSqlParams params;
+  params.Set("USR", TValue::Text(CutUtf8(user, 20)));
+  RequireConnection().dbZor().Execute(kEndPasswordDemand, params);
 }
 
 void TSESBODM::CloseSession(std::string_view sid) {

@@ -26,8 +26,8 @@ class TSESBODM : public TBODM {
   // identifier, the call context filled. Runs in the caller's transaction (CheckLogin
   // locks the user's row), which must keep the work of an ERefusal. Throws what
   // TUSRBODM::CheckLogin throws (and then writes no session), except the password-change
-  // demand: the session is written and EPasswordExpiredException carries its SID and the
-  // user.
+  // demand: the session is written, marked to serve only the password change and the
+  // logout (SfBtc "G"), and EPasswordExpiredException carries its SID and the user.
   std::string OpenSession(std::string_view user, std::string_view password,
                           std::string_view application);
 
@@ -37,8 +37,17 @@ class TSESBODM : public TBODM {
   // time-out after its last call. Nothing is cached: every server over the database sees
   // a login or logout at once. Throws ESessionSecurityException
   // "Potrebna je ponovna prijava !" when there is no valid session of that identifier
-  // opened for that application.
-  void CheckSession(std::string_view sid, std::string_view application);
+  // opened for that application, or its user no longer exists or is no longer active
+  // (Akt other than "D"; a lock-out by wrong passwords does not end open sessions, so
+  // that a stranger's guesses cannot throw a user out); and, unless
+  // `during_password_change`, EPasswordExpiredException "Geslo je potrebno zamenjati !"
+  // with the SID and user while the session's password must still be changed.
+  void CheckSession(std::string_view sid, std::string_view application,
+                    bool during_password_change = false);
+
+  // Lets every session of `user` serve every call again once the password is changed.
+  // Throws the database's error.
+  void EndPasswordDemand(std::string_view user);
 
   // Ends the session and records the logout, in the caller's transaction. Throws as
   // CheckSession.
@@ -59,7 +68,8 @@ class TSESBODM : public TBODM {
   void SetUserContext(int64_t sf_org, std::string_view activities);
   // Stores the new session: overwrites an expired row of the user when one can be
   // taken, else inserts a row.
-  void StoreSession(std::string_view user, std::string_view sid, std::string_view application);
+  void StoreSession(std::string_view user, std::string_view sid, std::string_view application,
+                    bool password_demand);
 
   const int timeout_minutes_;
   TFQuery qSES{this, "qSES"};

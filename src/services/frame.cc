@@ -60,9 +60,8 @@ void RunInFrame(const TServiceEnv& env, const TServiceDef& service, const TOpera
   bool end_line = true;
   try {
     TNameValueList header;
-    if (op.session_check) {
+    if (op.session_check != kNoSessionCheck) {
       header = TSESBODM::ReadSessionHeader(call.SessionCookie());
-      usr = header.Value("USR");
       // No session has an empty identifier: refused before a connection is lent, and
       // without an exception, as a client that lost its session may keep calling.
       if (header.Value("SID").empty()) {
@@ -72,9 +71,12 @@ void RunInFrame(const TServiceEnv& env, const TServiceDef& service, const TOpera
     }
     auto session = TBODM::CreateFromPool<TSESBODM>(*env.pool, env.session_timeout_minutes);
     TOperationScope scope(call, *session, service);
-    if (op.session_check) {
+    if (op.session_check != kNoSessionCheck) {
       scope.Header() = std::move(header);
-      session->CheckSession(scope.Header().Value("SID"), service.application);
+      session->CheckSession(scope.Header().Value("SID"), service.application,
+                            op.session_check == kSessionCheckDuringPasswordChange);
+      // The log names the session's user, not the USR line a caller may write at will.
+      usr = scope.Connection().CallContext().Usr;
     }
     if (op.log_lines != kNoLog) log.Write(usr, ": SOAP Request received");
     RunWork(op, scope);

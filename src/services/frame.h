@@ -45,8 +45,14 @@ enum class TTransaction {
                   // commits, so the wrong password it counted stays counted
 };
 
-inline constexpr bool kSessionCheck = true;
-inline constexpr bool kNoSessionCheck = false;
+// Whether an operation checks the caller's session, and whether it serves a session
+// whose user must change the password first (only the password change and the logout
+// do: the login that demanded the change gave the caller that session for them).
+enum class TSessionCheck { kNone, kFull, kDuringPasswordChange };
+inline constexpr TSessionCheck kSessionCheck = TSessionCheck::kFull;
+inline constexpr TSessionCheck kNoSessionCheck = TSessionCheck::kNone;
+inline constexpr TSessionCheck kSessionCheckDuringPasswordChange =
+    TSessionCheck::kDuringPasswordChange;
 // The debug-log lines of an operation besides its END line.
 enum TLogLines {
   kNoLog,                    // START only
@@ -56,10 +62,10 @@ enum TLogLines {
 
 // One row of a service's operation table.
 struct TOperation {
-  std::string_view name;  // as the interface declares it
-  TOperationWork work;    // NotImplementedWork until the operation is built
-  bool session_check;     // every operation but Login (and the notice) checks it
-  TLogLines log_lines;    // START and "SOAP Request received" lines
+  std::string_view name;        // as the interface declares it
+  TOperationWork work;          // NotImplementedWork until the operation is built
+  TSessionCheck session_check;  // every operation but Login (and the notice) checks it
+  TLogLines log_lines;          // START and "SOAP Request received" lines
   TTransaction transaction;
   std::string_view log_name = {};  // the name in log lines when it differs ("LogIn")
 };

@@ -22,6 +22,8 @@ void LogoutWork(TOperationScope& scope) {
 void ChangePasswordWork(TOperationScope& scope) {
   auto users = TBODM::CreateOnConnection<TUSRBODM>(scope.Connection());
   users->ChangePassword(scope.Call().Str("ANewPassword"), scope.Call().Str("AConfirmPassword"));
+  // Changed (and accepted by the login rules): the user's sessions serve every call again.
+  scope.Session().EndPasswordDemand(scope.Connection().CallContext().Usr);
 }
 
 }  // namespace zoras

@@ -17,9 +17,10 @@ void ChangePasswordWork(TOperationScope& scope);
 // the wrong password they counted when their rules refuse.
 inline constexpr TOperation kLoginOperation{
     "Login", LoginWork, kNoSessionCheck, kNoLog, TTransaction::kKeepRefusals, "LogIn"};
-inline constexpr TOperation kLogoutOperation{"Logout", LogoutWork,         kSessionCheck,
-                                             kNoLog,   TTransaction::kOne, "LogOut"};
-inline constexpr TOperation kChangePasswordOperation{
-    "ChangePassword", ChangePasswordWork, kSessionCheck, kLogReceived, TTransaction::kKeepRefusals};
+inline constexpr TOperation kLogoutOperation{
+    "Logout", LogoutWork, kSessionCheckDuringPasswordChange, kNoLog, TTransaction::kOne, "LogOut"};
+inline constexpr TOperation kChangePasswordOperation{"ChangePassword", ChangePasswordWork,
+                                                     kSessionCheckDuringPasswordChange,
+                                                     kLogReceived, TTransaction::kKeepRefusals};
 
 }  // namespace zoras

@@ -11,6 +11,7 @@
 #include "e2e/service_fixture.h"
 #include "settings/euro.h"
 #include "settings/iniset.h"
+#include "support/request_packet.h"
 
 namespace zoras {
 namespace {
@@ -169,6 +170,60 @@ TEST_P(LoginTest, APasswordChangeDemandStillOpensAUsableSession) {
   }
   // The password age is a "D" in the trail.
   EXPECT_EQ(Value("SELECT COUNT(*) FROM ACT WHERE SfAct = 'D'"), "2");
+}
+
+TEST_P(LoginTest, RegressionAPasswordChangeSessionServesOnlyTheChangeAndTheLogout) {
+  const std::vector<std::pair<std::string, std::string>> orders = {{"AXMLDPRequest", ""},
+                                                                   {"AXMLMPDPResponse", ""}};
+  auto demanded = [&] {
+    const TSoapReply r = Branch("Login", {{"AUsername", "novak"}, {"APassword", "novak"}});
+    EXPECT_EQ(r.detail_class, "EPasswordExpiredException") << r.body;
+    return r.detail.at("SID");
+  };
+  const std::string sid = demanded();
+  const std::string cookie = testing::Cookie(sid, "novak");
+  // Before the change every other call gets the demand again, with the same session.
+  for (const char* op : {"GetOrders", "GetSQL"}) {
+    SCOPED_TRACE(op);
+    const std::vector<std::pair<std::string, std::string>> read_users = {
+        {"AXMLDPREQUEST", RequestPacket({{"SQL", "SELECT Usr, Gsl FROM USR"}})},
+        {"AXMLMPDPRESPONSE", ""}};
+    const TSoapReply r = Branch(op, std::string(op) == "GetSQL" ? read_users : orders, cookie);
+    EXPECT_EQ(r.detail_class, "EPasswordExpiredException") << r.body;
+    EXPECT_EQ(r.fault_string, "Geslo je potrebno zamenjati !");
+    EXPECT_EQ(r.detail.at("SID"), sid);
+    EXPECT_EQ(r.detail.at("USR"), "novak");
+  }
+  // The logout is served.
+  EXPECT_FALSE(Branch("Logout", {}, testing::Cookie(demanded(), "novak")).fault);
+  // A second session of the same user waits for the change too; the change, made in the
+  // first, frees both.
+  const std::string other = testing::Cookie(demanded(), "novak");
+  EXPECT_EQ(Branch("GetOrders", orders, other).detail_class, "EPasswordExpiredException");
+  const TSoapReply change = Branch(
+      "ChangePassword", {{"ANewPassword", "Novo2026x"}, {"AConfirmPassword", "Novo2026x"}}, cookie);
+  ASSERT_FALSE(change.fault) << change.body;
+  for (const std::string& c : {cookie, other}) {
+    const TSoapReply after = Branch("GetOrders", orders, c);
+    EXPECT_NE(after.detail_class, "EPasswordExpiredException") << after.body;
+    EXPECT_NE(after.fault_string, "Potrebna je ponovna prijava !");
+  }
+}
+
+TEST_P(LoginTest, RegressionADeactivatedUserLosesItsSessionsButALockedOutOneDoesNot) {
+  const std::vector<std::pair<std::string, std::string>> orders = {{"AXMLDPRequest", ""},
+                                                                   {"AXMLMPDPResponse", ""}};
+  const std::string cookie = LogIn("ana", "Ana2026!");
+  // Three wrong passwords by anyone lock the user out of new logins only.
+  for (int i = 0; i < 3; ++i) Branch("Login", {{"AUsername", "ana"}, {"APassword", "narobe"}});
+  EXPECT_EQ(Value("SELECT GslNap FROM USR WHERE Usr = 'ana'"), "3");
+  EXPECT_NE(Branch("GetOrders", orders, cookie).fault_string, "Potrebna je ponovna prijava !");
+  db_->Run("UPDATE USR SET Akt = 'N' WHERE Usr = 'ana'");
+  EXPECT_EQ(Branch("GetOrders", orders, cookie).fault_string, "Potrebna je ponovna prijava !");
+  EXPECT_EQ(Branch("Logout", {}, cookie).fault_string, "Potrebna je ponovna prijava !");
+  db_->Run("UPDATE USR SET Akt = 'D' WHERE Usr = 'ana'");
+  db_->Run("DELETE FROM USR WHERE Usr = 'ana'");
+  EXPECT_EQ(Branch("GetOrders", orders, cookie).fault_string, "Potrebna je ponovna prijava !");
 }
 
 TEST_P(LoginTest, ChangePasswordKeepsItsRules) {
@@ -457,6 +512,16 @@ TEST_P(LoginTest, HeadquartersNeedsItsOwnRight) {
 
   EXPECT_EQ(Hq("Login", {{"AUsername", "ana"}, {"APassword", "Ana2026!"}}).fault_string,
             "Dostop do \"Prijava v centralo\" ni dovoljen !");
+}
+
+TEST_P(LoginTest, RegressionTheLogNamesTheSessionsUserNotTheCookiesLine) {
+  const std::string sid =
+      testing::SidOf(Branch("Login", {{"AUsername", "ana"}, {"APassword", "Ana2026!"}}).Result());
+  const std::string lines = WithoutTimes(
+      DebugLogOf([&] { Branch("Logout", {}, "SID=" + sid + "\r\nUSR=centrala\rforged: line"); }));
+  EXPECT_EQ(lines,
+            "USR=: TZORPoslovalnica.LogOut: START\r\n"
+            "USR=ana: TZORPoslovalnica.LogOut: END\r\n");
 }
 
 TEST_P(LoginTest, TheBranchFrameLogsEachCallAndHeadquartersNothing) {

@@ -73,6 +73,18 @@ TEST_F(DebugLogTest, WritesExactLines) {
             "05.03.2008 14:02:11 USR=: TZORPoslovalnica.Login: START\r\n");
 }
 
+// Regression: a caller's CR or LF (in a user name, an operation's text or an error that
+// quotes the request) started a log line of the caller's own.
+TEST_F(DebugLogTest, CallerTextNeverStartsALine) {
+  WriteDebugLine("ana\r\n05.03.2008 14:02:11 USR=centrala", "X: START\rY\x01");
+  WriteDebugErrorEntry("Bad\nrequest", "<a>\r\n</a>");
+  EXPECT_EQ(Log(kMarch5),
+            "05.03.2008 14:02:11 USR=ana  05.03.2008 14:02:11 USR=centrala: X: START Y \r\n"
+            "05.03.2008 14:02:11 Bad request\r\n"
+            "05.03.2008 14:02:11 TWSWBBridge.DoCommandGet RequestInfo:\r\n"
+            "<a>\r\n</a>\r\n");
+}
+
 TEST_F(DebugLogTest, WritesErrorEntryWithMaskedBody) {
   WriteDebugErrorEntry("Bad request",
                        "<Login>\n<APassword xsi:type=\"xsd:string\">tajno</APassword>\n</Login>");
@@ -230,6 +242,12 @@ TEST(MaskPasswordsTest, MasksEveryPasswordElement) {
       {"garbage", std::string("\xff<\0<<APassword a=\xfe>\x01</APassword><<"sv),
        std::string("\xff<\0<"sv) + m + "<<"},
       {"empty body", "", ""},
+      // Regression: the session header's SID was logged in full.
+      {"session identifier",
+       "<Cookie>SID=0123456789ABCDEF0123456789abcdef&#13;&#10;USR=ana</Cookie>",
+       "<Cookie>SID=*****&#13;&#10;USR=ana</Cookie>"},
+      {"session identifier, raw line break and letter case",
+       "sid={0A-1B}\r\nUSR=ana SID=", "sid=*****\r\nUSR=ana SID="},
   };
   for (const auto& c : cases) EXPECT_EQ(MaskPasswords(c.body), c.expected) << c.name;
 }
@@ -247,6 +265,12 @@ TEST(MaskPasswordsTest, StaysLinearOnHostileBodies) {
   EXPECT_EQ(MaskPasswords(unclosed + "></APassword>"),
             unclosed.substr(0, unclosed.size() - 13) +
                 "<APassword xsi:type=\"xsd:string\">*****</APassword>");
+
+  std::string sids;
+  for (int i = 0; i < 200'000; ++i) sids += "SID=A;";
+  std::string masked;
+  for (int i = 0; i < 200'000; ++i) masked += "SID=*****;";
+  EXPECT_TRUE(MaskPasswords(sids) == masked);
 }
 
 }  // namespace
