@@ -6,6 +6,8 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +15,6 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <system_error>
 
@@ -22,6 +23,7 @@
 #include "base/errors.h"
 #include "base/home.h"
 #include "base/messages.h"
+#include "base/secure_random.h"
 #include "db/aliases.h"
 #include "db/connection_settings.h"
 #include "db/database.h"
@@ -108,14 +110,23 @@ void RunSchema(const std::optional<std::string>& alias) {
 }
 
 // Letters and digits only, so that the filler never holds a character an editor or a
-// shell would treat specially once descrambled by hand.
+// shell would treat specially once descrambled by hand. Drawn from the system's
+// generator; a byte past the last whole multiple of the alphabet is drawn again, so that
+// every character is equally likely.
 std::string RandomFiller() {
   static constexpr std::string_view kAlphabet =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device source;
-  std::uniform_int_distribution<size_t> pick(0, kAlphabet.size() - 1);
+  constexpr unsigned kUsable = 256 - 256 % kAlphabet.size();
   std::string filler;
-  for (size_t i = 0; i < kScrambleFillerLength; ++i) filler += kAlphabet[pick(source)];
+  while (filler.size() < kScrambleFillerLength) {
+    std::array<std::byte, 64> bytes;
+    SecureRandomBytes(bytes);
+    for (const std::byte b : bytes) {
+      const unsigned value = std::to_integer<unsigned>(b);
+      if (value < kUsable && filler.size() < kScrambleFillerLength)
+        filler += kAlphabet[value % kAlphabet.size()];
+    }
+  }
   return filler;
 }
 
