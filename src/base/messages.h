@@ -58,6 +58,8 @@ inline constexpr TMessage ecPacketInvalidUtf8{"SPacketInvalidUtf8",
 inline constexpr TMessage ecPacketOutsideRoot{"SPacketOutsideRoot",
                                               "text outside the root element"};
 inline constexpr TMessage ecPacketSecondRoot{"SPacketSecondRoot", "a second root element"};
+inline constexpr TMessage ecPacketForbiddenCharRef{
+    "SPacketForbiddenCharRef", "'%s' is no reference to a character XML allows"};
 inline constexpr TMessage ecPacketDoctype{
     "SPacketDoctype", "A data packet must not contain a document type declaration"};
 inline constexpr TMessage ecPacketEncoding{"SPacketEncoding",

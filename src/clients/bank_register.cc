@@ -1,8 +1,11 @@
 #include "clients/bank_register.h"
 
+#include <fcntl.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/messages.h"
+#include "base/owner_only_files.h"
 #include "base/regional.h"
 #include "base/utf8.h"
 #include "clients/packet_layout.h"
@@ -417,10 +421,9 @@ void AppendRegisterLogLine(const std::filesystem::path& folder, std::string_view
   try {
     const std::string line = regional::FormatDateTime(Now()) + " : " + std::string(message) + "\n";
     const std::lock_guard<std::mutex> lock(writing);
-    std::ofstream file(folder / kLogFileName, std::ios::app | std::ios::binary);
-    file << line;
-    file.close();
-    if (!file) std::fprintf(stderr, "zoras: cannot write %s\n", (folder / kLogFileName).c_str());
+    const std::filesystem::path file = folder / kLogFileName;
+    if (!WriteToFile(file, line, O_APPEND))
+      std::fprintf(stderr, "zoras: cannot write %s: %s\n", file.c_str(), std::strerror(errno));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zoras: cannot write the register log: %s\n", e.what());
   } catch (...) {

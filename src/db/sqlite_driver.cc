@@ -1,10 +1,13 @@
 #include "db/sqlite_driver.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <unicode/ucol.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include "base/ascii.h"
 #include "base/clock.h"
 #include "base/messages.h"
+#include "base/owner_only_files.h"
 #include "base/utf8.h"
 #include "db/dialect.h"
 #include "db/sql_params.h"
@@ -876,6 +880,15 @@ std::unique_ptr<TDbConnection> OpenSqliteDatabase(const TDatabaseTarget& target,
   std::error_code ec;
   if (!create && !std::filesystem::exists(path, ec))
     throw EDatabaseError(Msg(msg::ecDatabaseFileMissing, {path}));
+  // The database holds the users' password encodings and the clients' data. SQLite would
+  // create it 0644 less the umask; made here first, empty (which SQLite reads as an empty
+  // database), it is the owner's only, and so are the -wal and -shm files, which SQLite
+  // gives the database file's mode.
+  if (create && path != ":memory:" && !path.empty()) {
+    const int fd = OpenOrCreateFile(path, O_RDWR);
+    if (fd < 0) throw EDatabaseError(std::string(std::strerror(errno)) + ": " + path);
+    ::close(fd);
+  }
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {

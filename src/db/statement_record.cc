@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "base/errors.h"
+#include "base/owner_only_files.h"
 #include "db/dialect.h"
 
 namespace zoras {
@@ -297,19 +298,12 @@ void TStatementRecorder::Note(TDriverKind driver, std::string_view sql, const TS
   line += '\n';
   if (fd_ < 0) {
     std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
-    fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    CreateOwnerOnlyFolders(folder_, ec);
+    fd_ = OpenOrCreateFile(file_, O_WRONLY | O_APPEND);
   }
   // One write per line: a process killed at any moment leaves whole lines behind, but
   // perhaps the last.
-  size_t written = 0;
-  while (fd_ >= 0 && written < line.size()) {
-    const ssize_t n = ::write(fd_, line.data() + written, line.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
-  }
-  if (written == line.size()) return;
+  if (fd_ >= 0 && WriteAll(fd_, line)) return;
   failed_ = true;
   std::fprintf(stderr, "zoras: statements are no longer recorded in %s: %s\n", file_.c_str(),
                std::strerror(errno));

@@ -1,7 +1,6 @@
 #include "host/debug_log.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/owner_only_files.h"
 #include "base/regional.h"
 #include "base/thread_annotations.h"
 #include "host/boot_settings.h"
@@ -122,19 +122,8 @@ void Append(Compose compose) noexcept {
     const std::filesystem::path file = state.folder / name;
     const std::string text = compose(regional::FormatTimestamp(now));
 
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return Report(file, errno);
-    size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        Report(file, n < 0 ? errno : EIO);
-        break;
-      }
-      done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0 && done == text.size()) Report(file, errno);
+    // The log repeats requests: only the server's account may read it.
+    if (!WriteToFile(file, text, O_APPEND)) Report(file, errno);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zoras: cannot write the debug log: %s\n", e.what());
   } catch (...) {

@@ -16,6 +16,7 @@
 #include "base/ascii.h"
 #include "base/errors.h"
 #include "base/machine.h"
+#include "base/owner_only_files.h"
 
 namespace zoras {
 namespace {
@@ -73,14 +74,16 @@ std::string InstallService(const std::filesystem::path& executable,
                            const std::filesystem::path& home) {
   const std::filesystem::path unit = ServiceUnitPath();
   const std::filesystem::path tmp = unit.string() + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << ServiceUnitText(executable, home);
-    out.close();
-    if (!out)
-      throw EZoras("Cannot write the service unit " + unit.string() + ": " + std::strerror(errno));
-  }
+  // The unit is read by all, as systemd's units are, and written by root alone whatever
+  // the umask: whoever may write it chooses what runs as the unit's account. A stale
+  // temporary file from a run that died is removed first, so that its mode is not kept.
   std::error_code ec;
+  std::filesystem::remove(tmp, ec);
+  if (!WriteToFile(tmp, ServiceUnitText(executable, home), O_EXCL, 0644)) {
+    const int error = errno;
+    std::filesystem::remove(tmp, ec);
+    throw EZoras("Cannot write the service unit " + unit.string() + ": " + std::strerror(error));
+  }
   std::filesystem::rename(tmp, unit, ec);
   if (ec) {
     std::filesystem::remove(tmp, ec);

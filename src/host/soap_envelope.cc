@@ -123,8 +123,6 @@ std::string_view TrimXmlSpace(std::string_view s) {
   return s;
 }
 
-bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 [[noreturn]] void Malformed(const std::string& what, size_t offset) {
   throw ESoapRequestError("The request is not well-formed XML: " + what + " at offset " +
                           std::to_string(offset));
@@ -183,49 +181,27 @@ size_t FindMarkup(std::string_view doc, size_t i) {
 // one too large for it). Named references are left to the parser. Returns where to go on.
 size_t CheckReference(std::string_view doc, size_t at) {
   if (at + 1 >= doc.size() || doc[at + 1] != '#') return at + 1;
-  size_t end = at + 2;
-  while (end < doc.size() && std::isalnum(static_cast<unsigned char>(doc[end]))) ++end;
-  if (end == doc.size() || doc[end] != ';' || !CharRefValue(doc.substr(at + 2, end - at - 2)))
-    Malformed("'" + Quote(doc.substr(at, end - at + (end < doc.size() ? 1 : 0))) +
-                  "' is no reference to a character XML allows",
-              at);
-  return end + 1;
+  const TCharRefAt ref = ReadCharRefAt(doc, at);
+  if (!ref.allowed)
+    Malformed(
+        "'" + Quote(doc.substr(at, ref.end - at)) + "' is no reference to a character XML allows",
+        at);
+  return ref.end;
 }
 
 // At the '<' of a tag (not a comment, CDATA section or processing instruction): steps
 // over the tag, checking the references in its attribute values and bounding its
 // attributes. Returns where to go on.
 size_t ScanTag(std::string_view doc, size_t at) {
-  const size_t n = doc.size();
-  size_t i = at + 1;
-  if (i < n && (doc[i] == '/' || doc[i] == '!')) {
-    const size_t gt = doc.find('>', i);
-    return gt == std::string_view::npos ? n : gt + 1;
-  }
-  while (i < n && !IsXmlBlank(doc[i]) && doc[i] != '>' && doc[i] != '/' && doc[i] != '<') ++i;
-  const size_t attrs_from = i;
-  size_t attrs = 0;
-  auto check_bytes = [&] {
-    if (i - attrs_from > kMaxXmlAttributeBytes)
-      throw ESoapRequestError("The request has an element with more than " +
-                              std::to_string(kMaxXmlAttributeBytes) + " bytes of attributes");
-  };
-  while (i < n && doc[i] != '>') {
-    const char c = doc[i];
-    if (c == '<') return i;  // no tag after all; the parser says what is wrong
-    if (c == '"' || c == '\'') {
-      for (++i; i < n && doc[i] != c;) i = doc[i] == '&' ? CheckReference(doc, i) : i + 1;
-      i = std::min(i + 1, n);
-      check_bytes();
-      continue;
-    }
-    if (c == '=' && ++attrs > kMaxXmlAttributes)
-      throw ESoapRequestError("The request has an element with more than " +
-                              std::to_string(kMaxXmlAttributes) + " attributes");
-    ++i;
-    check_bytes();
-  }
-  return std::min(i + 1, n);
+  const TTagAt tag = ScanTagAt(doc, at);
+  if (tag.bad_reference) CheckReference(doc, *tag.bad_reference);  // throws
+  if (tag.attributes > kMaxXmlAttributes)
+    throw ESoapRequestError("The request has an element with more than " +
+                            std::to_string(kMaxXmlAttributes) + " attributes");
+  if (tag.attribute_bytes > kMaxXmlAttributeBytes)
+    throw ESoapRequestError("The request has an element with more than " +
+                            std::to_string(kMaxXmlAttributeBytes) + " bytes of attributes");
+  return tag.end;
 }
 
 // One pass over a request before it is parsed, so that the parser never meets a document
@@ -243,18 +219,8 @@ void ScanRequest(std::string_view doc) {
       i = CheckReference(doc, i);
       continue;
     }
-    const std::string_view rest = doc.substr(i);
-    std::string_view open, close;
-    if (rest.starts_with("<!--"))
-      open = "<!--", close = "-->";
-    else if (rest.starts_with("<![CDATA["))
-      open = "<![CDATA[", close = "]]>";
-    else if (rest.starts_with("<?"))
-      open = "<?", close = "?>";
-    if (!open.empty()) {
-      const size_t end = doc.find(close, i + open.size());
-      if (end == std::string_view::npos) return;
-      i = end + close.size();
+    if (const std::optional<size_t> end = UnparsedSectionEnd(doc, i)) {
+      i = *end;
       continue;
     }
     // Start and end tags both count, so the bound on tags is twice that on elements.

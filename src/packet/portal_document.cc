@@ -1,8 +1,12 @@
 #include "packet/portal_document.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "base/ascii.h"
 #include "base/errors.h"
 #include "base/messages.h"
+#include "base/xml_chars.h"
 #include "packet/portal_codes.h"
 #include "packet/portal_xml.h"
 #include "packet/text_packet.h"
@@ -13,15 +17,43 @@ namespace {
 constexpr std::string_view kDateFormat = "yyyy-mm-dd";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-// Counts start tags before anything is parsed: '<' followed by a name, not by '/', '!' or
-// '?'. A '<' in character data must be escaped, so only the rare one inside a comment or
-// CDATA section is counted too much.
-void CheckElementCount(std::string_view text) {
+// Longest piece of a bad reference quoted in the message: digits may run on for megabytes.
+constexpr size_t kRefQuoteLimit = 32;
+
+[[noreturn]] void RefuseReference(std::string_view text, size_t at) {
+  const size_t length = ReadCharRefAt(text, at).end - at;
+  const std::string_view quoted = text.substr(at, std::min(length, kRefQuoteLimit));
+  throw EZoras(Msg(msg::ecPortalMalformed,
+                   {Msg(msg::ecPacketForbiddenCharRef,
+                        {std::string(quoted) + (quoted.size() < length ? "..." : "")}),
+                    std::to_string(at)}));
+}
+
+// One pass before the document is parsed. It counts start tags, so that the parser never
+// builds more than kMaxPortalElements elements, and refuses a numeric character reference
+// to a character XML forbids, in text or in an attribute value, which the parser would
+// decode into the request. (The SOAP layer has already refused such characters written
+// as themselves.) Comments, CDATA sections and processing instructions hold neither tags
+// nor references and are stepped over.
+void ScanRequestText(std::string_view text) {
   size_t elements = 0;
-  for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
-    if (at + 1 < text.size() && text[at + 1] != '/' && text[at + 1] != '!' && text[at + 1] != '?' &&
+  for (size_t at = text.find_first_of("<&"); at < text.size(); at = text.find_first_of("<&", at)) {
+    if (text[at] == '&') {
+      const bool numeric = at + 1 < text.size() && text[at + 1] == '#';
+      if (numeric && !ReadCharRefAt(text, at).allowed) RefuseReference(text, at);
+      ++at;
+      continue;
+    }
+    if (const std::optional<size_t> end = UnparsedSectionEnd(text, at)) {
+      at = *end;
+      continue;
+    }
+    if (at + 1 < text.size() && text[at + 1] != '/' && text[at + 1] != '!' &&
         ++elements > kMaxPortalElements)
       throw EZoras(Msg(msg::ecPortalTooManyElements, {std::to_string(kMaxPortalElements)}));
+    const TTagAt tag = ScanTagAt(text, at);
+    if (tag.bad_reference) RefuseReference(text, *tag.bad_reference);
+    at = tag.end;
   }
 }
 
@@ -64,7 +96,7 @@ size_t FieldIndex(const TMemTable& table, std::string_view name) {
 }  // namespace
 
 void LoadPortalRequest(std::string_view text, pugi::xml_document* doc) {
-  CheckElementCount(text);
+  ScanRequestText(text);
   const unsigned options =
       pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_doctype;
   const pugi::xml_parse_result parsed =

@@ -24,8 +24,9 @@ inline constexpr std::string_view kPortalXmlDeclaration =
 
 // Parses the request document `text` (UTF-8, whatever its declaration says) into `doc`,
 // comments and processing instructions kept as nodes. Throws EZoras: not well-formed
-// (with the parser's reason and offset), a document type declaration, more than
-// kMaxPortalElements elements or nesting deeper than kMaxPortalDepth.
+// (with the parser's reason and offset; a reference to a character XML forbids is one),
+// a document type declaration, more than kMaxPortalElements elements or nesting deeper
+// than kMaxPortalDepth.
 void LoadPortalRequest(std::string_view text, pugi::xml_document* doc);
 
 // The request node: the first child node of the root element, whatever its kind (a

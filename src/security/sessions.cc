@@ -1,10 +1,12 @@
 #include "security/sessions.h"
 
-#include <random>
+#include <array>
+#include <cstddef>
 
 #include "base/clock.h"
 #include "base/machine.h"
 #include "base/messages.h"
+#include "base/secure_random.h"
 #include "base/utf8.h"
 #include "db/sql_text.h"
 #include "security/activity.h"
@@ -61,18 +63,18 @@ constexpr int64_t kRenewalStepMs = 1000;
 }  // namespace
 
 std::string NewSessionId() {
-  thread_local std::mt19937_64 random{[] {
-    std::random_device device;
-    return (static_cast<uint64_t>(device()) << 32) ^ device();
-  }()};
-  uint64_t high = random(), low = random();
-  high = (high & ~0xF000ULL) | 0x4000ULL;                       // version 4
-  low = (low & 0x3FFFFFFFFFFFFFFFULL) | 0x8000000000000000ULL;  // RFC 4122 variant
+  // The identifier is the only proof of a login, so its bits come from the system's
+  // cryptographic generator: the outputs of a fast generator give away its state.
+  std::array<std::byte, 16> guid;
+  SecureRandomBytes(guid);
+  guid[6] = (guid[6] & std::byte{0x0F}) | std::byte{0x40};  // version 4
+  guid[8] = (guid[8] & std::byte{0x3F}) | std::byte{0x80};  // RFC 4122 variant
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string id(32, '0');
-  for (int i = 0; i < 16; ++i) {
-    id[15 - i] = kHex[(high >> (4 * i)) & 0xF];
-    id[31 - i] = kHex[(low >> (4 * i)) & 0xF];
+  std::string id;
+  id.reserve(2 * guid.size());
+  for (const std::byte b : guid) {
+    id += kHex[std::to_integer<unsigned>(b) >> 4];
+    id += kHex[std::to_integer<unsigned>(b) & 0xF];
   }
   return id;
 }

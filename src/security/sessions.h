@@ -14,7 +14,8 @@
 
 namespace zoras {
 
-// 32 upper-case hexadecimal digits of a new random (version 4) GUID.
+// 32 upper-case hexadecimal digits of a new random (version 4) GUID, drawn from the
+// system's cryptographic generator. Throws EInternalError when the generator fails.
 std::string NewSessionId();
 
 class TSESBODM : public TBODM {

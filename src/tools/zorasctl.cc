@@ -3,17 +3,19 @@
 //   zorasctl scramble TEXT           prints the ZOR.INI value that stands for TEXT
 //   zorasctl demo [--dir FOLDER] [--alias NAME]
 //                                    prepares a folder the server runs in, with demo data
+#include <fcntl.h>
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <system_error>
 
@@ -22,6 +24,8 @@
 #include "base/errors.h"
 #include "base/home.h"
 #include "base/messages.h"
+#include "base/owner_only_files.h"
+#include "base/secure_random.h"
 #include "db/aliases.h"
 #include "db/connection_settings.h"
 #include "db/database.h"
@@ -108,14 +112,23 @@ void RunSchema(const std::optional<std::string>& alias) {
 }
 
 // Letters and digits only, so that the filler never holds a character an editor or a
-// shell would treat specially once descrambled by hand.
+// shell would treat specially once descrambled by hand. Drawn from the system's
+// generator; a byte past the last whole multiple of the alphabet is drawn again, so that
+// every character is equally likely.
 std::string RandomFiller() {
   static constexpr std::string_view kAlphabet =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device source;
-  std::uniform_int_distribution<size_t> pick(0, kAlphabet.size() - 1);
+  constexpr unsigned kUsable = 256 - 256 % kAlphabet.size();
   std::string filler;
-  for (size_t i = 0; i < kScrambleFillerLength; ++i) filler += kAlphabet[pick(source)];
+  while (filler.size() < kScrambleFillerLength) {
+    std::array<std::byte, 64> bytes;
+    SecureRandomBytes(bytes);
+    for (const std::byte b : bytes) {
+      const unsigned value = std::to_integer<unsigned>(b);
+      if (value < kUsable && filler.size() < kScrambleFillerLength)
+        filler += kAlphabet[value % kAlphabet.size()];
+    }
+  }
   return filler;
 }
 
@@ -133,15 +146,12 @@ constexpr std::string_view kDemoBootText =
 // The database login of the demo; SQLite ignores it, but the server requires one.
 constexpr std::string_view kDemoLogin = "zoras";
 
-// Writes `text` to a new file; false, with the file untouched, when it exists already.
+// Writes `text` to a new file only its owner may read (ZOR.INI holds the database
+// login); false, with the file untouched, when it exists already.
 bool WriteNewFile(const fs::path& file, std::string_view text) {
-  std::error_code ec;
-  if (fs::exists(file, ec)) return false;
-  std::ofstream out(file, std::ios::binary);
-  out << text;
-  out.close();
-  if (!out) throw EZoras(Msg(msg::ecDemoFileFailed, {file.string()}));
-  return true;
+  if (WriteToFile(file, text, O_EXCL)) return true;
+  if (errno == EEXIST) return false;
+  throw EZoras(Msg(msg::ecDemoFileFailed, {file.string()}));
 }
 
 // Name, then value, in columns.
@@ -163,7 +173,7 @@ void RunDemo(const std::optional<std::string>& dir, const std::optional<std::str
   if (!alias && fs::exists(target.database, ec))
     throw EZoras(Msg(msg::ecDemoDatabaseExists, {target.database}));
   const TDatabaseLogin login = SchemaLogin(target);
-  const bool new_folder = fs::create_directories(folder, ec);
+  const bool new_folder = CreateOwnerOnlyFolders(folder, ec);
   if (ec) throw EZoras(Msg(msg::ecDemoFolderFailed, {folder.string(), ec.message()}));
 
   // The database first: when it fails, no boot file or ZOR.INI is left behind either.

@@ -15,6 +15,7 @@
 #include "base/messages.h"
 #include "clients/clients_fixture.h"
 #include "support/error_of.h"
+#include "support/file_modes.h"
 #include "support/golden.h"
 #include "support/read_file.h"
 
@@ -357,11 +358,15 @@ TEST(RegisterLogFile, AppendsDatedLinesAndNeverThrows) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   SetClockForTesting(TDateTime::Encode(2026, 3, 16, 9, 5, 7));
-  AppendRegisterLogLine(folder, "Before x");
+  {
+    const TUmaskGuard umask(0);  // the file is the owner's only all the same
+    AppendRegisterLogLine(folder, "Before x");
+  }
   AppendRegisterLogLine(folder, "After ");
   ResetClockForTesting();
   EXPECT_EQ(ReadFile(folder / "ZorAS_Log.txt"),
             "16.03.2026 09:05:07 : Before x\n16.03.2026 09:05:07 : After \n");
+  EXPECT_EQ(ModeOf(folder / "ZorAS_Log.txt"), "0600");
   std::filesystem::remove_all(folder);
   AppendRegisterLogLine(folder / "missing" / "folder", "lost");  // reported, not thrown
   EXPECT_FALSE(std::filesystem::exists(folder));

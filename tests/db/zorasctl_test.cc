@@ -25,6 +25,7 @@
 #include "db/database.h"
 #include "db/zorasctl_util.h"
 #include "packet/base64.h"
+#include "support/file_modes.h"
 #include "support/read_file.h"
 
 namespace zoras {
@@ -503,6 +504,32 @@ TEST_F(ZorasctlTest, DemoKeepsExistingBootFileAndLogin) {
   EXPECT_EQ(
       OpenDatabase(target, {})->Query("SELECT COUNT(*) AS N FROM USR").FieldByName("N").AsInteger(),
       4);
+}
+
+// ZOR.INI holds the database login, the database the users' password encodings: under
+// umask 0 they and the folders made for them came out readable by every local user.
+TEST_F(ZorasctlTest, DemoAndSchemaFilesAreTheOwnersOnlyWhateverTheUmask) {
+  ASSERT_EQ(::chmod(top_.c_str(), 0755), 0);
+  const TUmaskGuard umask(0);
+  const fs::path dir = top_ / "made" / "demo";
+  const TRun demo = Run({"demo", "--dir", dir.string()});
+  ASSERT_EQ(demo.exit_code, 0) << demo.err;
+  EXPECT_EQ(ModeOf(top_), "0755");  // there already: left as it was
+  for (const fs::path& folder : {top_ / "made", dir}) EXPECT_EQ(ModeOf(folder), "0700") << folder;
+  for (const char* name : {"ZOR.INI", "zoras.BOOT", "zoras.db"})
+    EXPECT_EQ(ModeOf(dir / name), "0600") << name;
+  {
+    // The server's connection writes through the -wal and -shm files, which SQLite makes
+    // with the database file's mode.
+    const std::unique_ptr<TDbConnection> db = OpenDemo(dir);
+    db->Execute("CREATE TABLE MODES_PROBE (A INTEGER)");
+    for (const char* name : {"zoras.db-wal", "zoras.db-shm"})
+      EXPECT_EQ(ModeOf(dir / name), "0600") << name;
+  }
+
+  const TRun schema = Run({"schema"});
+  ASSERT_EQ(schema.exit_code, 0) << schema.err;
+  EXPECT_EQ(ModeOf(home_ / "zoras.db"), "0600");
 }
 
 // A schema of the PostgreSQL test database of the test's own (PGOPTIONS sets the search

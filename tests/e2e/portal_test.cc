@@ -15,6 +15,7 @@
 #include "security/activity.h"
 #include "services/portal/portal_podm.h"
 #include "support/raw_http.h"
+#include "support/xml_char_refs.h"
 
 namespace zoras {
 namespace {
@@ -137,6 +138,28 @@ TEST_P(PortalTest, UnreadableDocumentsGetErrorDocument2000) {
     const std::string head = "<Response><ResponseError><ErrorCode>2000</ErrorCode><ErrorMessage>";
     EXPECT_EQ(document.substr(0, head.size() + c.message_start.size()), head + c.message_start)
         << c.request.substr(0, 60);
+  }
+}
+
+// A reference to a character XML forbids used to reach the request ("Request ... is not
+// implemented yet"): the document is malformed, error document 2000 as for any other.
+TEST_P(PortalTest, ReferencesToCharactersXmlForbidsGetErrorDocument2000) {
+  const std::string not_built = PortalError2000("Request RequestUserData is not implemented yet");
+  const std::string malformed =
+      "<Response><ResponseError><ErrorCode>2000</ErrorCode><ErrorMessage>Zahteva ni pravilno "
+      "oblikovan dokument XML: '&amp;#";
+  for (const testing::TCharRefCase& c : testing::kCharRefCases) {
+    SCOPED_TRACE(c.ref);
+    for (const std::string& request : {"<Request><RequestUserData><UserId>4" + std::string(c.ref) +
+                                           "2</UserId></RequestUserData></Request>",
+                                       "<Request><RequestUserData Note=\"" + std::string(c.ref) +
+                                           "\"><UserId>42</UserId></RequestUserData></Request>"}) {
+      const std::string document = Ask(request);
+      if (c.utf8)
+        EXPECT_EQ(document, not_built);
+      else
+        EXPECT_EQ(document.substr(0, malformed.size()), malformed) << document;
+    }
   }
 }
 

@@ -28,6 +28,7 @@
 
 #include "base/machine.h"
 
+#include "support/file_modes.h"
 #include "support/raw_http.h"
 #include "support/read_file.h"
 #include "support/server_home.h"
@@ -194,6 +195,28 @@ TEST(ServerProcess, ServesFromALowerCaseBootFileAndStopsOnSignals) {
 
 std::string Boot(uint16_t port) { return "[ZORAS]\nASPORT=" + std::to_string(port) + "\n"; }
 
+// Under umask 0 the database's -wal and -shm files came out 0644 and the debug log 0666:
+// every local user could read the users' password encodings and the logged requests.
+TEST(ServerProcess, ItsFilesAreTheOwnersOnlyWhateverTheUmask) {
+  const TUmaskGuard umask(0);  // zorasctl schema, which makes the database, runs under it too
+  const uint16_t port = FreePort();
+  ServerProcess p(Boot(port) + "DEBUGLOG=D\n");
+  ASSERT_TRUE(p.WaitServing(port)) << p.Stderr();
+  testing::RawConnection c(port);
+  ASSERT_TRUE(c.Send(testing::Post("/soap", "<not-soap")));
+  EXPECT_EQ(testing::StatusOf(c.ReadResponse()), 500);
+  std::vector<std::string> logs;
+  for (const auto& f : fs::directory_iterator(p.Home()))
+    if (f.path().filename().string().starts_with("zoras_log_"))
+      logs.push_back(f.path().filename().string());
+  ASSERT_EQ(logs.size(), 1u);
+  for (const std::string& name :
+       {logs[0], std::string("zoras.db"), std::string("zoras.db-wal"), std::string("zoras.db-shm")})
+    EXPECT_EQ(ModeOf(p.Home() / name), "0600") << name;
+  p.Signal(SIGTERM);
+  ASSERT_TRUE(p.Exited(10s));
+}
+
 TEST(ServerProcess, DoesNotServeWithoutItsDatabaseOrLogin) {
   struct Case {
     bool login, database;
@@ -249,6 +272,18 @@ TEST(ServerProcess, InstallAndUninstallWriteAndRemoveTheUnit) {
     EXPECT_NE(unit.find("Environment=ZORAS_HOME=" + p.Home().string()), std::string::npos);
     EXPECT_NE(unit.find("Type=notify"), std::string::npos);
     EXPECT_NE(unit.find("\nLimitNOFILE=65536\n"), std::string::npos) << unit;
+  }
+  {
+    // Whoever may write the unit chooses what runs as its account: never the world, even
+    // under umask 0; a stale temporary file's mode is not taken over.
+    const TUmaskGuard umask(0);
+    std::ofstream(units / "zoras.service.tmp") << "stale";
+    ::chmod((units / "zoras.service.tmp").c_str(), 0666);
+    ServerProcess p(Boot(FreePort()), {"-install"}, {}, units);
+    ASSERT_TRUE(p.Exited(10s));
+    EXPECT_EQ(p.ExitCode(), 0) << p.Stderr();
+    EXPECT_EQ(ModeOf(units / "zoras.service"), "0644");
+    EXPECT_FALSE(fs::exists(units / "zoras.service.tmp"));
   }
   for (const char* sw : {"/UNINSTALL", "\\uninstall"}) {
     ServerProcess p(Boot(FreePort()), {sw}, {}, units);

@@ -13,9 +13,39 @@
 
 #include "base/errors.h"
 #include "base/utf8.h"
+#include "base/xml_chars.h"
 #include "packet/portal_document.h"
 #include "packet/portal_transport.h"
 #include "packet/portal_xml.h"
+
+namespace {
+
+// Whether well-formed UTF-8 `text` holds only characters XML allows.
+bool OnlyXmlChars(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = [&](size_t k) { return static_cast<uint32_t>(text[i + k]) & 0xFF; };
+    const uint32_t lead = byte(0);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    uint32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) cp = (cp << 6) | (byte(k) & 0x3F);
+    if (!zoras::IsXmlChar(cp)) return false;
+    i += length;
+  }
+  return true;
+}
+
+// The text of every node and attribute below `doc`, decoded, is XML characters only.
+struct TCharChecker : pugi::xml_tree_walker {
+  bool for_each(pugi::xml_node& node) override {
+    ok = ok && zoras::IsValidUtf8(node.value()) && OnlyXmlChars(node.value());
+    for (const pugi::xml_attribute a : node.attributes())
+      ok = ok && zoras::IsValidUtf8(a.value()) && OnlyXmlChars(a.value());
+    return ok;
+  }
+  bool ok = true;
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -24,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     pugi::xml_document doc;
     zoras::LoadPortalRequest(input, &doc);
+    TCharChecker checker;
+    doc.traverse(checker);
+    if (OnlyXmlChars(input) && !checker.ok) std::abort();
     const pugi::xml_node request = zoras::PortalRequestNode(doc);
     zoras::PortalRequestName(request);
     int children = 0;

@@ -10,6 +10,7 @@
 #include "base/clock.h"
 #include "host/boot_settings.h"
 #include "host/limits.h"
+#include "support/file_modes.h"
 #include "support/read_file.h"
 
 namespace zoras {
@@ -146,6 +147,19 @@ TEST_F(DebugLogTest, EachDayHasItsOwnFile) {
   WriteDebugLine("U", "two");
   EXPECT_EQ(Log(kMarch5), "05.03.2008 23:59:59 USR=U: one\r\n");
   EXPECT_EQ(Log(next_day), "06.03.2008 00:00:01 USR=U: two\r\n");
+}
+
+// The log repeats the requests that fail, session headers included: it was created 0666
+// less the umask, readable by every local user.
+TEST_F(DebugLogTest, TheFileIsTheOwnersOnlyWhateverTheUmask) {
+  {
+    const TUmaskGuard umask(0);
+    WriteDebugLine("U", "first");
+  }
+  WriteDebugLine("U", "second");
+  EXPECT_EQ(ModeOf(dir_ / DebugLogFileName(kMarch5)), "0600");
+  EXPECT_EQ(Log(kMarch5),
+            "05.03.2008 14:02:11 USR=U: first\r\n05.03.2008 14:02:11 USR=U: second\r\n");
 }
 
 TEST_F(DebugLogTest, NoFileWhenOff) {

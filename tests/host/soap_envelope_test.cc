@@ -215,11 +215,13 @@ TEST(SoapEnvelopeParse, ReferencesToCharactersXmlForbidsAreMalformed) {
     const std::string in_attribute =
         Envelope("<m:GetOrders><AXMLDPRequest note=\"a" + std::string(c.ref) +
                  "b\">t</AXMLDPRequest></m:GetOrders>");
-    for (const std::string& body : {in_text, in_attribute}) {
+    // By address: a list of the strings themselves would hold copies, and the text case
+    // would never be told apart.
+    for (const std::string* body : {&in_text, &in_attribute}) {
       try {
-        const TSoapCall call = ParseSoapCall(Registry(), body, "");
+        const TSoapCall call = ParseSoapCall(Registry(), *body, "");
         ASSERT_NE(c.utf8, nullptr) << "accepted";
-        if (&body == &in_text) {
+        if (body == &in_text) {
           EXPECT_EQ(Args(call)[0], "a" + std::string(c.utf8) + "b");
         }
       } catch (const ESoapRequestError& e) {

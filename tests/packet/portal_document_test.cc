@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "packet/value.h"
 #include "support/error_of.h"
+#include "support/xml_char_refs.h"
 
 namespace zoras {
 namespace {
@@ -85,6 +86,73 @@ TEST(PortalRequestTest, HostileOrBrokenDocumentsAreRefusedWithAMessage) {
   // Just inside both bounds: the root and 64 levels below it.
   EXPECT_EQ(RequestName(Repeat("<a>", 65) + Repeat("</a>", 65)), "name:a");
   EXPECT_EQ(RequestName("<R>" + Repeat("<a/>", 9'999) + "</R>"), "name:a");
+}
+
+// The parser decoded every numeric reference it was given, NUL, surrogates and numbers
+// wrapped round to an allowed character included, so "4&#x1;2" reached a request as a
+// user id. XML makes every such document malformed: error document 2000.
+TEST(PortalRequestTest, ReferencesToCharactersXmlForbidsAreMalformed) {
+  for (const testing::TCharRefCase& c : testing::kCharRefCases) {
+    SCOPED_TRACE(c.ref);
+    const std::string ref = c.ref;
+    const struct {
+      std::string document;
+      std::string offset;  // of the reference
+      bool in_attribute;
+    } places[] = {{"<R><A>a" + ref + "b</A></R>", "7", false},
+                  {"<R><A v=\"a" + ref + "b\">t</A></R>", "10", true}};
+    for (const auto& place : places) {
+      try {
+        pugi::xml_document doc;
+        LoadPortalRequest(place.document, &doc);
+        ASSERT_NE(c.utf8, nullptr) << "accepted: " << place.document;
+        const pugi::xml_node a = PortalRequestNode(doc);
+        EXPECT_EQ(place.in_attribute ? a.attribute("v").value() : a.child_value(),
+                  "a" + std::string(c.utf8) + "b");
+      } catch (const EZoras& e) {
+        EXPECT_EQ(c.utf8, nullptr) << e.what();
+        const std::string message = e.what();
+        EXPECT_TRUE(message.starts_with("Zahteva ni pravilno oblikovan dokument XML: '&#"))
+            << message;
+        EXPECT_TRUE(message.ends_with("' is no reference to a character XML allows (mesto " +
+                                      place.offset + ")."))
+            << message;
+      }
+    }
+  }
+}
+
+TEST(PortalRequestTest, WhereTextIsNoReferenceNothingIsRefused) {
+  pugi::xml_document doc;
+  LoadPortalRequest(
+      "<?pi &#0;?><R><A><![CDATA[&#0;]]><!-- &#xFFFE; --><?pi &#x110000;?>&amp;#0;</A></R>", &doc);
+  std::string text;
+  for (const pugi::xml_node n : PortalRequestNode(doc).children())
+    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) text += n.value();
+  EXPECT_EQ(text, "&#0;&#0;");
+}
+
+// The parser takes '<' and '>' in an attribute value as they are; what looks like a
+// comment there is none and hides no reference from the check.
+TEST(PortalRequestTest, MarkupInAnAttributeValueHidesNoReference) {
+  for (const std::string value :
+       {"<!-- &#8; -->", "<![CDATA[&#0;]]>", "<?pi &#xFFFE;?>", ">&#1;", "'&#xD800;'"}) {
+    const std::string message = RequestName("<R><A v=\"" + value + "\">t</A></R>");
+    EXPECT_TRUE(message.starts_with("Zahteva ni pravilno oblikovan dokument XML: '&#")) << value;
+    EXPECT_TRUE(message.ends_with("' is no reference to a character XML allows (mesto " +
+                                  std::to_string(9 + value.find('&')) + ")."))
+        << value << ": " << message;
+  }
+}
+
+// A bad reference is named in the message, cut short when its digits run on.
+TEST(PortalRequestTest, ALongBadReferenceIsQuotedShort) {
+  EXPECT_EQ(RequestName("<R><A>&#" + std::string(100'000, '9') + ";</A></R>"),
+            "Zahteva ni pravilno oblikovan dokument XML: '&#" + std::string(30, '9') +
+                "...' is no reference to a character XML allows (mesto 6).");
+  EXPECT_EQ(RequestName("<R><A>&#65</A></R>"),
+            "Zahteva ni pravilno oblikovan dokument XML: '&#65' is no reference to a character "
+            "XML allows (mesto 6).");
 }
 
 TEST(PortalResponseTest, DocumentsAreOneLine) {
