@@ -1,6 +1,7 @@
 #include "host/run_modes.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -150,6 +151,8 @@ void RaiseOpenFileLimit() {
   rl.rlim_cur = rl.rlim_max;
   ::setrlimit(RLIMIT_NOFILE, &rl);
 }
+
+void KeepLargeBlocksOnTheirOwnPages() { ::mallopt(M_MMAP_THRESHOLD, kOwnPagesThresholdBytes); }
 
 void NotifyServiceManager(const char* state) {
   const char* socket_path = std::getenv("NOTIFY_SOCKET");

@@ -62,6 +62,17 @@ class TInstanceLock {
 // fails the limit stays as it was; the connection cap follows whichever is in force.
 void RaiseOpenFileLimit();
 
+// The allocator's threshold above which a block has pages of its own, given back to the
+// system when the block is freed.
+inline constexpr int kOwnPagesThresholdBytes = 256 * 1024;
+
+// Fixes that threshold (glibc's mallopt M_MMAP_THRESHOLD). Left to itself, glibc raises
+// it after each large block freed, up to 32 MiB, so the next large request bodies come
+// from the I/O threads' heap arenas and stay resident after their requests: a few 15 MB
+// bodies left a server at many times its resting size. A fixed threshold keeps every
+// block of a large body on pages of its own, given back when the request is done.
+void KeepLargeBlocksOnTheirOwnPages();
+
 // Tells systemd (when it started us with a notification socket) that the server is
 // ready, or that it is stopping. Does nothing outside systemd.
 void NotifyServiceManager(const char* state);

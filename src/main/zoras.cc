@@ -37,6 +37,7 @@ int Run(const std::vector<std::string>& args) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
   RaiseOpenFileLimit();
+  KeepLargeBlocksOnTheirOwnPages();
 
   LoadBootSettings();
   // Result columns are spelled as the schema spells them, whatever the driver folds.
