@@ -263,6 +263,10 @@ inline constexpr TMessage ecQueryFunction{"ecQueryFunction",
                                           "Poizvedba ne sme klicati funkcije %s."};
 inline constexpr TMessage ecQueryResultTooLarge{
     "ecQueryResultTooLarge", "Rezultat poizvedbe je večji od %s bajtov. Omejite poizvedbo."};
+inline constexpr TMessage ecQueryValueTooLarge{
+    "ecQueryValueTooLarge", "Poizvedba ustvari vrednost, večjo od %s bajtov. Omejite poizvedbo."};
+inline constexpr TMessage ecQueryTextTooLong{"ecQueryTextTooLong",
+                                             "Besedilo poizvedbe je daljše od %s bajtov."};
 
 // Clients
 inline constexpr TMessage ecUnknownConsentCode{"ecUnknownConsentCode",

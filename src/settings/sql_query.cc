@@ -32,10 +32,14 @@ std::string TSQLBODM::RunQuery(std::string_view sql) {
   // write refusal); the caller is told the same on both.
   if (upper.find_first_not_of(" \t\r\n;") == std::string::npos)
     throw EQueryRefused(Msg(msg::ecQueryEmpty));
+  if (sql.size() > kMaxTextBytes)
+    throw EQueryRefused(Msg(msg::ecQueryTextTooLong, {std::to_string(kMaxTextBytes)}));
   TReadOnlyRules rules = HiddenData();
   rules.time_bound = time_bound_;
-  // The values alone past the limit make a packet past it: reading stops there.
+  // The rows alone past the limit make a packet past it: reading stops there.
   rules.max_result_bytes = max_packet_bytes_;
+  // No value larger than the packet could carry is worth making.
+  rules.max_value_bytes = max_packet_bytes_;
   const TMemTable rows = RequireConnection().dbZor().QueryReadOnly(sql, rules);
   if (rows.IsEmpty()) return "";
   std::string packet = DataSetToPacket(rows, -1);
