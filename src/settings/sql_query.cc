@@ -1,5 +1,7 @@
 #include "settings/sql_query.h"
 
+#include <algorithm>
+
 #include "base/ascii.h"
 #include "base/messages.h"
 #include "db/database.h"
@@ -22,7 +24,8 @@ const TReadOnlyRules& HiddenData() {
 }  // namespace
 
 TSQLBODM::TSQLBODM(size_t max_packet_bytes, std::chrono::milliseconds time_bound)
-    : max_packet_bytes_(max_packet_bytes), time_bound_(time_bound) {}
+    : max_packet_bytes_(max_packet_bytes),
+      time_bound_(std::max(time_bound, std::chrono::milliseconds(0))) {}
 
 std::string TSQLBODM::RunQuery(std::string_view sql) {
   const std::string upper = AsciiUpper(sql);

@@ -19,9 +19,12 @@ class TSQLBODM : public TBODM {
   // The longest query text: far more than anyone writes by hand, and little enough that
   // parsing and planning it costs the database no more than an ordinary statement.
   static constexpr size_t kMaxTextBytes = 1024 * 1024;
-  // The longest a query may run; shorter when the connection's statement bound is.
-  static constexpr std::chrono::milliseconds kTimeBound{30'000};
+  // The longest a query may run (the default of the boot key SQLTO); shorter when the
+  // connection's statement bound is. Well below that bound, as each query holds a
+  // connection and a core while it runs.
+  static constexpr std::chrono::milliseconds kTimeBound{5'000};
 
+  // `time_bound` 0 (or less): only the connection's statement bound.
   explicit TSQLBODM(size_t max_packet_bytes = kMaxPacketBytes,
                     std::chrono::milliseconds time_bound = kTimeBound);
 

@@ -311,6 +311,30 @@ TEST_P(SqlQueryTest, TheConnectionsShorterBoundWins) {
   dm_->dbZor().SetStatementTimeout(std::chrono::milliseconds(0));
 }
 
+// SQLTO=0 or below leaves the statement bound (STMTTO) alone; a negative bound reached
+// PostgreSQL's statement_timeout, which refuses it, and the query failed inside the server.
+TEST_P(SqlQueryTest, ABoundOfZeroOrLessLeavesTheConnectionsBound) {
+  dm_->dbZor().SetStatementTimeout(std::chrono::milliseconds(300));
+  for (const std::chrono::milliseconds bound :
+       {std::chrono::milliseconds(0), std::chrono::milliseconds(-1000)}) {
+    SCOPED_TRACE(bound.count());
+    auto query = TBODM::CreateOnConnection<TSQLBODM>(*dm_, TSQLBODM::kMaxPacketBytes, bound);
+    const auto start = Clock::now();
+    try {
+      query->RunQuery(kEndless);
+      FAIL() << "the endless query returned";
+    } catch (const EStatementStopped& e) {
+      EXPECT_EQ(std::string(e.what()), Msg(msg::ecStatementTimeout));
+    }
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  }
+  dm_->dbZor().SetStatementTimeout(std::chrono::milliseconds(0));
+  // Without a statement bound either, the query has none.
+  auto unbounded = TBODM::CreateOnConnection<TSQLBODM>(*dm_, TSQLBODM::kMaxPacketBytes,
+                                                       std::chrono::milliseconds(-1000));
+  EXPECT_NE(unbounded->RunQuery("SELECT Usr FROM USR"), "");
+}
+
 TEST_P(SqlQueryTest, AResultPastTheLimitIsRefused) {
   const std::string limit = Msg(msg::ecQueryResultTooLarge, {"10000"});
   auto small = TBODM::CreateOnConnection<TSQLBODM>(*dm_, 10'000);
