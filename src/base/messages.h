@@ -265,6 +265,16 @@ inline constexpr TMessage ecQueryFunction{"ecQueryFunction",
                                           "Poizvedba ne sme klicati funkcije %s."};
 inline constexpr TMessage ecQueryResultTooLarge{
     "ecQueryResultTooLarge", "Rezultat poizvedbe je večji od %s bajtov. Omejite poizvedbo."};
+inline constexpr TMessage ecQueryValueTooLarge{
+    "ecQueryValueTooLarge", "Poizvedba ustvari vrednost, večjo od %s bajtov. Omejite poizvedbo."};
+inline constexpr TMessage ecQueryTextTooLong{"ecQueryTextTooLong",
+                                             "Besedilo poizvedbe je daljše od %s bajtov."};
+// How many run at once: one per user, a few in all; a call past either is refused at once.
+inline constexpr TMessage ecQueryAlreadyRunning{
+    "ecQueryAlreadyRunning", "Vaša prejšnja poizvedba še teče. Poskusite znova, ko se konča."};
+inline constexpr TMessage ecQueriesAtLimit{
+    "ecQueriesAtLimit",
+    "Strežnik že izvaja največ poizvedb hkrati (%s). Poskusite znova čez nekaj sekund."};
 
 // Clients
 inline constexpr TMessage ecUnknownConsentCode{"ecUnknownConsentCode",

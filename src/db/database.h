@@ -79,9 +79,22 @@ struct TReadOnlyRules {
   std::vector<std::pair<std::string, std::string>> hidden_columns;
   // The statement's bound; the connection's own bound when that is shorter or this is 0.
   std::chrono::milliseconds time_bound{0};
-  // The most bytes of values the result may hold; 0 for no limit.
+  // The most bytes the result's rows may add to a data packet, counted as at least
+  // kPacketRowBytes a row and kPacketCellBytes and the value's bytes a value that is not
+  // null; 0 for no limit.
   size_t max_result_bytes = 0;
+  // The longest text or blob the statement may make, in bytes, so that the engine refuses
+  // to build a larger one rather than allocating it; 0 for the engine's own limit. SQLite
+  // only: PostgreSQL has no such setting, and its time bound ends such a statement.
+  size_t max_value_bytes = 0;
 };
+
+// What a result row adds to its data packet at the least: "<ROW/>", and ` N=""` around
+// each value that is not null. Counted this way a result past a limit makes a packet past
+// it whatever the column names and escapes add, and a result of many tiny rows counts for
+// what it costs to hold, not for its few bytes of values.
+inline constexpr size_t kPacketRowBytes = 6;
+inline constexpr size_t kPacketCellBytes = 5;
 
 // A caller's query refused by TReadOnlyRules before it ran (it writes, alters, holds
 // several statements or reads hidden data) or stopped while reading a result too large.
@@ -113,9 +126,10 @@ class TDbConnection {
   // statement, read-only, in a read-only transaction of its own (a savepoint inside an
   // open one) that is rolled back afterwards, so it changes nothing, not even settings.
   // Throws EQueryRefused when the statement writes, alters, attaches, changes settings,
-  // holds several statements or reads hidden data (none of it runs), or when its result
-  // grows past the limit (reading stops there); EStatementStopped past the bound;
-  // EDatabaseError when the database finds the text wrong.
+  // holds several statements or reads hidden data (none of it runs), when its result
+  // grows past the limit (reading stops there) or when it would make a value past the
+  // value limit; EStatementStopped past the bound; EDatabaseError when the database finds
+  // the text wrong.
   virtual TMemTable QueryReadOnly(std::string_view sql, const TReadOnlyRules& rules) = 0;
 
   // Runs a statement without a result set; returns the number of rows it changed.

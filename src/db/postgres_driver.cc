@@ -62,6 +62,9 @@ constexpr const char* kPlanNodesSql =
 constexpr std::string_view kOpaqueFunctions[] = {
     "query_to_xml", "table_to_xml", "schema_to_xml", "database_to_xml",     "cursor_to_xml",
     "ts_stat",      "dblink",       "pg_read_file",  "pg_read_binary_file", "pg_ls_"};
+// The memory each sort or hash of a caller's own query may take before it spills to disk
+// (the server's default is 4 MB).
+constexpr const char* kReadOnlyWorkMem = "SET LOCAL work_mem = '1MB'";
 // SQLSTATE read_only_sql_transaction: a write refused in a read-only transaction.
 constexpr std::string_view kReadOnlyTransaction = "25006";
 // SQLSTATE syntax_error, which is also how a prepared statement refuses several commands.
@@ -199,6 +202,53 @@ class TResult {
 
  private:
   PGresult* r_;
+};
+
+// The cells of one result.
+class TResultCells {
+ public:
+  explicit TResultCells(const PGresult* r) : r_(r) {}
+  size_t Rows() const { return static_cast<size_t>(PQntuples(r_)); }
+  bool IsNull(size_t row, int c) const { return PQgetisnull(r_, static_cast<int>(row), c) != 0; }
+  std::string_view Text(size_t row, int c) const {
+    return {PQgetvalue(r_, static_cast<int>(row), c),
+            static_cast<size_t>(PQgetlength(r_, static_cast<int>(row), c))};
+  }
+
+ private:
+  const PGresult* r_;
+};
+
+// Rows read one at a time, kept as the text of their cells. A result of single-row mode
+// costs some 2 kB whatever its row holds, so keeping those would make a result of many
+// small rows take a hundred times its own bytes.
+class TRowTexts {
+ public:
+  // Appends the row of a single-row result, with `columns` cells.
+  void Append(const PGresult* r, int columns) {
+    columns_ = columns;
+    for (int c = 0; c < columns; ++c) {
+      const bool null = PQgetisnull(r, 0, c) != 0;
+      nulls_.push_back(null);
+      if (!null) bytes_.append(PQgetvalue(r, 0, c), static_cast<size_t>(PQgetlength(r, 0, c)));
+      ends_.push_back(bytes_.size());
+    }
+    ++rows_;
+  }
+  size_t Rows() const { return rows_; }
+  bool IsNull(size_t row, int c) const { return nulls_[row * columns_ + c]; }
+  std::string_view Text(size_t row, int c) const {
+    const size_t i = row * columns_ + c;
+    const size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+  }
+
+ private:
+  size_t columns_ = 0;
+  size_t rows_ = 0;
+  std::string bytes_;         // every cell's text, one after the other
+  std::vector<size_t> ends_;  // where each cell's text ends in bytes_
+  std::vector<bool> nulls_;
 };
 
 // How parameters of each kind are typed when a statement is prepared.
@@ -402,9 +452,8 @@ class TPostgresConnection : public TDbConnection {
 
   TMemTable Query(std::string_view sql, const TSqlParams& params) override {
     TParsed* parsed = nullptr;
-    std::vector<TResult> parts;
-    parts.push_back(Run(sql, params, &parsed));
-    return ToTable(parts, parsed->select);
+    const TResult r = Run(sql, params, &parsed);
+    return ToTable(r, TResultCells(r.get()), parsed->select);
   }
 
   // PostgreSQL itself tells what the statement does: a prepared statement holds one
@@ -438,6 +487,9 @@ class TPostgresConnection : public TDbConnection {
     if (!own) Check(Exec("SET LOCAL transaction_read_only = on"));
     // A number of ours, not caller text.
     Check(Exec("SET LOCAL statement_timeout = " + std::to_string(bound.count())));
+    // Each sort and hash of the statement spills to disk past this, so that a caller's
+    // query with many of them does not take the database server's memory from the others.
+    Check(Exec(kReadOnlyWorkMem));
     bound_ = bound;
 
     const std::string text =
@@ -453,8 +505,9 @@ class TPostgresConnection : public TDbConnection {
     if (PQnfields(described.get()) == 0) throw EQueryRefused(Msg(msg::ecQueryNotReadOnly));
     CheckPlan(text, rules);
 
-    std::vector<TResult> parts = RunRows(text, rules.max_result_bytes);
-    return ToTable(parts, AnalyzeSelectList(sql));
+    TRowTexts rows;
+    const TResult head = RunRows(text, rules.max_result_bytes, &rows);
+    return ToTable(head, rows, AnalyzeSelectList(sql));
   }
 
  private:
@@ -549,10 +602,10 @@ class TPostgresConnection : public TDbConnection {
   }
 
   // Runs `text` (one statement: the extended protocol takes no more) and reads its rows
-  // one by one, so that a result past
-  // `max_bytes` (0: no limit) is stopped, not read: the first part is the last result
-  // (its columns), then one part per row.
-  std::vector<TResult> RunRows(const std::string& text, size_t max_bytes) {
+  // one by one into `rows`, so that a result past `max_bytes` (0: no limit, counted as
+  // TReadOnlyRules says) is stopped, not read. Returns the last result, which holds the
+  // columns.
+  TResult RunRows(const std::string& text, size_t max_bytes, TRowTexts* rows) {
     SendPendingBegin();
     {
       std::lock_guard<std::mutex> lock(send_mutex_);
@@ -564,7 +617,7 @@ class TPostgresConnection : public TDbConnection {
     const Clock::time_point start = Clock::now();
     const Clock::time_point deadline =
         bound_.count() > 0 ? start + bound_ + kAnswerGrace : Clock::time_point::max();
-    std::vector<TResult> parts(1);
+    TResult head;
     TResult failed;
     size_t bytes = 0;
     bool too_large = false;
@@ -575,19 +628,22 @@ class TPostgresConnection : public TDbConnection {
       if (r.get() == nullptr) break;
       if (too_large) continue;
       if (r.status() == PGRES_SINGLE_TUPLE) {
-        for (int c = 0; c < PQnfields(r.get()); ++c)
-          bytes += static_cast<size_t>(std::max(PQgetlength(r.get(), 0, c), 1));
+        const int columns = PQnfields(r.get());
+        bytes += kPacketRowBytes;
+        for (int c = 0; c < columns; ++c)
+          if (!PQgetisnull(r.get(), 0, c))
+            bytes += kPacketCellBytes + static_cast<size_t>(PQgetlength(r.get(), 0, c));
         if (max_bytes > 0 && bytes > max_bytes) {
           // The server stops sending; what it sent is read and dropped.
           too_large = true;
-          parts.clear();
+          *rows = TRowTexts();
           char error[256];
           if (cancel_ != nullptr) PQcancel(cancel_.get(), error, sizeof error);
           continue;
         }
-        parts.push_back(std::move(r));
+        rows->Append(r.get(), columns);
       } else if (r.status() == PGRES_TUPLES_OK) {
-        parts.front() = std::move(r);
+        head = std::move(r);
       } else if (failed.get() == nullptr) {
         failed = std::move(r);
       }
@@ -598,14 +654,14 @@ class TPostgresConnection : public TDbConnection {
       if (failed.state() == kReadOnlyTransaction) throw EQueryRefused(Msg(msg::ecQueryNotReadOnly));
       Check(failed);
     }
-    if (parts.front().get() == nullptr) Check(TResult());
-    return parts;
+    if (head.get() == nullptr) Check(TResult());
+    return head;
   }
 
-  // The table of a result in parts: the first holds the columns (and maybe rows), the
-  // others more rows of the same columns.
-  TMemTable ToTable(const std::vector<TResult>& parts, const TSelectList& select) {
-    const TResult& r = parts.front();
+  // The table of a result: its columns from `r`, its rows from `cells` (TResultCells of
+  // `r` itself, or TRowTexts read one at a time).
+  template <class TCells>
+  TMemTable ToTable(const TResult& r, const TCells& cells, const TSelectList& select) {
     const int columns = PQnfields(r.get());
     const auto& items = select.item_fields;
 
@@ -632,28 +688,23 @@ class TPostgresConnection : public TDbConnection {
     }
     MakeColumnNamesUnique(&fields);
 
-    size_t rows = 0;
-    for (const TResult& part : parts) rows += static_cast<size_t>(PQntuples(part.get()));
-    std::vector<std::vector<TValue>> cells(rows, std::vector<TValue>(columns));
+    const size_t rows = cells.Rows();
+    std::vector<std::vector<TValue>> values(rows, std::vector<TValue>(columns));
     for (int c = 0; c < columns; ++c) {
       TFieldDef& f = fields[c];
       const Oid type = PQftype(r.get(), c);
       const bool measure = f.type == TFieldType::kString && f.width == 0;
       int width = 1, decimals = 0;
-      size_t cell_row = 0;
-      for (const TResult& part : parts) {
-        for (int row = 0; row < PQntuples(part.get()); ++row, ++cell_row) {
-          if (PQgetisnull(part.get(), row, c)) continue;
-          const std::string_view text(PQgetvalue(part.get(), row, c),
-                                      PQgetlength(part.get(), row, c));
-          try {
-            cells[cell_row][c] = ParseCell(text, type, f);
-          } catch (const EZoras& e) {
-            throw EDatabaseError(Msg(msg::ecColumnValue, {f.name, e.what()}));
-          }
-          if (measure) width = std::max(width, Utf8Length(cells[cell_row][c].text()));
-          if (f.decimals < 0) decimals = std::max(decimals, DecimalsOf(text));
+      for (size_t row = 0; row < rows; ++row) {
+        if (cells.IsNull(row, c)) continue;
+        const std::string_view text = cells.Text(row, c);
+        try {
+          values[row][c] = ParseCell(text, type, f);
+        } catch (const EZoras& e) {
+          throw EDatabaseError(Msg(msg::ecColumnValue, {f.name, e.what()}));
         }
+        if (measure) width = std::max(width, Utf8Length(values[row][c].text()));
+        if (f.decimals < 0) decimals = std::max(decimals, DecimalsOf(text));
       }
       if (measure) f.width = width;
       if (f.decimals < 0) f.decimals = decimals;
@@ -661,8 +712,8 @@ class TPostgresConnection : public TDbConnection {
     TMemTable table;
     for (auto& f : fields) table.AddField(std::move(f));
     table.Open();
-    table.ReserveRows(cells.size());
-    for (auto& row : cells) table.AppendRow(std::move(row));
+    table.ReserveRows(values.size());
+    for (auto& row : values) table.AppendRow(std::move(row));
     table.First();
     return table;
   }

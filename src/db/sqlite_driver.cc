@@ -383,14 +383,31 @@ class TSqliteConnection : public TDbConnection {
     const std::chrono::milliseconds own_bound = bound_;
     bound_ = bound;
     deadline_ = Clock::now() + (bound_.count() > 0 ? bound_ : kBusyTimeout);
+    // SQLite's own limit on one text or blob: past it, randomblob(), zeroblob(), printf(),
+    // replace() or group_concat() fail before they allocate, where the result limit would
+    // only see a value once it had been made in full.
+    // (SQLite lowers a value past its compiled maximum to that; a negative one leaves the
+    // limit as it is.)
+    const int value_limit = rules.max_value_bytes > 0
+                                ? static_cast<int>(std::min<size_t>(
+                                      rules.max_value_bytes, std::numeric_limits<int>::max()))
+                                : -1;
     struct TRestore {
       TSqliteConnection* c;
       std::chrono::milliseconds bound;
+      int length_limit;
       ~TRestore() {
         c->bound_ = bound;
         sqlite3_set_authorizer(c->db_, nullptr, nullptr);
+        sqlite3_limit(c->db_, SQLITE_LIMIT_LENGTH, length_limit);
       }
-    } restore{this, own_bound};
+    } restore{this, own_bound, sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, value_limit)};
+    auto too_big = [&] {
+      return value_limit > 0 && (sqlite3_errcode(db_) & 0xff) == SQLITE_TOOBIG;
+    };
+    const auto value_refusal = [&] {
+      return EQueryRefused(Msg(msg::ecQueryValueTooLarge, {std::to_string(value_limit)}));
+    };
 
     TAuthorization auth{&rules, {}};
     sqlite3_set_authorizer(db_, Authorize, &auth);
@@ -399,6 +416,7 @@ class TSqliteConnection : public TDbConnection {
       st = PrepareNew(sql, true, true);
     } catch (const EDatabaseError&) {
       if (!auth.refusal.empty()) throw EQueryRefused(auth.refusal);
+      if (too_big()) throw value_refusal();  // a literal past the limit
       throw;
     }
     struct TFinalize {
@@ -407,7 +425,12 @@ class TSqliteConnection : public TDbConnection {
     } finalize{st.stmt};
     if (!auth.refusal.empty()) throw EQueryRefused(auth.refusal);
     if (sqlite3_stmt_readonly(st.stmt) == 0) throw EQueryRefused(Msg(msg::ecQueryNotReadOnly));
-    return ReadTable(st, rules.max_result_bytes);
+    try {
+      return ReadTable(st, rules.max_result_bytes);
+    } catch (const EDatabaseError&) {
+      if (too_big()) throw value_refusal();
+      throw;
+    }
   }
 
  private:
@@ -465,9 +488,11 @@ class TSqliteConnection : public TDbConnection {
       if (rc != SQLITE_ROW) Fail();
       std::vector<TValue>& row = rows.emplace_back();
       row.reserve(columns);
+      bytes += kPacketRowBytes;
       for (int c = 0; c < columns; ++c) {
         row.push_back(ReadCell(st.stmt, c));
-        bytes += static_cast<size_t>(std::max(sqlite3_column_bytes(st.stmt, c), 1));
+        if (sqlite3_column_type(st.stmt, c) != SQLITE_NULL)
+          bytes += kPacketCellBytes + static_cast<size_t>(sqlite3_column_bytes(st.stmt, c));
       }
       if (max_bytes > 0 && bytes > max_bytes)
         throw EQueryRefused(Msg(msg::ecQueryResultTooLarge, {std::to_string(max_bytes)}));

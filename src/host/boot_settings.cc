@@ -72,6 +72,7 @@ TBootOptions ReadBootOptions(const TBootSettings& settings) {
   o.idle_timeout_minutes = settings.IntOr(boot_key::kIdleTo, o.idle_timeout_minutes);
   o.cleanup_interval_minutes = settings.IntOr(boot_key::kCleanup, o.cleanup_interval_minutes);
   o.statement_timeout_seconds = settings.IntOr(boot_key::kStmtTo, o.statement_timeout_seconds);
+  o.query_timeout_seconds = settings.IntOr(boot_key::kSqlTo, o.query_timeout_seconds);
   o.session_timeout_minutes = settings.SessionTimeout();
   o.alias = settings.Value(boot_key::kAlias);
   o.debug_log = settings.Value(boot_key::kDebugLog);

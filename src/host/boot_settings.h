@@ -23,6 +23,8 @@ inline constexpr std::string_view kReqTo = "REQTO";
 inline constexpr std::string_view kIdleTo = "IDLETO";
 inline constexpr std::string_view kCleanup = "CLEANUP";
 inline constexpr std::string_view kStmtTo = "STMTTO";
+// Seconds a caller's own query (GetSQL) may run.
+inline constexpr std::string_view kSqlTo = "SQLTO";
 inline constexpr std::string_view kSidTo = "SIDTO";
 inline constexpr std::string_view kAlias = "ALIAS";
 inline constexpr std::string_view kDebugLog = "DEBUGLOG";
@@ -83,6 +85,10 @@ struct TBootOptions {
   // that it is stopped and the request fails with "Zahteva je trajala predolgo. Poskusite
   // znova.". 0 or less sets no bound.
   int statement_timeout_seconds = 30;
+  // SQLTO: seconds a caller's own query (GetSQL) may run, well below STMTTO: each holds a
+  // connection and a core meanwhile. Never longer than STMTTO; 0 or less leaves only
+  // STMTTO's bound.
+  int query_timeout_seconds = 5;
   // SIDTO: minutes since its last activity after which a session is no longer valid.
   int session_timeout_minutes = 10;
   // ALIAS: the database alias every connection opens when the alias registry knows it;

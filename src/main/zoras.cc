@@ -49,7 +49,8 @@ int Run(const std::vector<std::string>& args) {
   // Tests shorten the stop's grace; operators have no reason to.
   if (const char* grace = std::getenv("ZORAS_SHUTDOWN_GRACE_MS"); grace && *grace)
     http.limits.shutdown_grace = std::chrono::milliseconds(std::atoi(grace));
-  TZorasServer server(PoolOptionsFromBoot(boot), std::move(http), boot.session_timeout_minutes);
+  TZorasServer server(PoolOptionsFromBoot(boot), std::move(http), boot.session_timeout_minutes,
+                      nullptr, std::chrono::seconds(boot.query_timeout_seconds));
 
   const TInstallAction install = FindInstallSwitch(args);
   // Install and uninstall take no lock, so that they work beside a serving instance.

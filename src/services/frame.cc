@@ -1,6 +1,7 @@
 #include "services/frame.h"
 
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "base/incident.h"
@@ -69,8 +70,14 @@ void RunInFrame(const TServiceEnv& env, const TServiceDef& service, const TOpera
         return;
       }
     }
+    // A caller's own query past the permits is refused before it takes a connection that
+    // a login or an ordinary call may be waiting for; the permit, once held, is given back
+    // after the connection.
+    TQueryPermits* const permits = op.own_query ? env.query_permits : nullptr;
+    if (permits != nullptr) permits->RefuseWhenFull();
+    std::optional<TQueryPermits::TPermit> permit;
     auto session = TBODM::CreateFromPool<TSESBODM>(*env.pool, env.session_timeout_minutes);
-    TOperationScope scope(call, *session, service);
+    TOperationScope scope(env, call, *session, service);
     if (op.session_check != kNoSessionCheck) {
       scope.Header() = std::move(header);
       session->CheckSession(scope.Header().Value("SID"), service.application,
@@ -78,6 +85,8 @@ void RunInFrame(const TServiceEnv& env, const TServiceDef& service, const TOpera
       // The log names the session's user, not the USR line a caller may write at will.
       usr = scope.Connection().CallContext().Usr;
     }
+    // Per user as the session names it, not as the caller's header does.
+    if (permits != nullptr) permit.emplace(permits->Acquire(scope.Connection().CallContext().Usr));
     if (op.log_lines != kNoLog) log.Write(usr, ": SOAP Request received");
     RunWork(op, scope);
     end_line = scope.EndLine();

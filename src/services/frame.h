@@ -13,6 +13,7 @@
 //   };
 #pragma once
 
+#include <chrono>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@
 #include "packet/request.h"
 #include "packet/text_packet.h"
 #include "security/sessions.h"
+#include "settings/query_permits.h"
+#include "settings/sql_query.h"
 
 namespace zoras {
 
@@ -29,6 +32,10 @@ namespace zoras {
 struct TServiceEnv {
   TPoolManager* pool = nullptr;
   int session_timeout_minutes = 10;  // SIDTO
+  // SQLTO: how long a caller's own query may run (0: as long as the statement bound).
+  std::chrono::milliseconds query_time_bound = TSQLBODM::kTimeBound;
+  // The permits of the callers' own queries; null: they are not limited.
+  TQueryPermits* query_permits = nullptr;
 };
 
 class TOperationScope;
@@ -53,6 +60,8 @@ inline constexpr TSessionCheck kSessionCheck = TSessionCheck::kFull;
 inline constexpr TSessionCheck kNoSessionCheck = TSessionCheck::kNone;
 inline constexpr TSessionCheck kSessionCheckDuringPasswordChange =
     TSessionCheck::kDuringPasswordChange;
+// An operation that runs a caller's own query (GetSQL).
+inline constexpr bool kOwnQuery = true;
 // The debug-log lines of an operation besides its END line.
 enum TLogLines {
   kNoLog,                    // START only
@@ -68,6 +77,10 @@ struct TOperation {
   TLogLines log_lines;          // START and "SOAP Request received" lines
   TTransaction transaction;
   std::string_view log_name = {};  // the name in log lines when it differs ("LogIn")
+  // Holds a permit of TServiceEnv::query_permits while it runs: refused at once, before a
+  // connection is lent, when all are held, and after the session check when the session's
+  // user runs one already.
+  bool own_query = false;
 };
 
 // A service: its interface, its log-line prefix, the application its sessions belong to
@@ -84,9 +97,11 @@ struct TServiceDef {
 // before the work returns (they are locals of the work).
 class TOperationScope {
  public:
-  TOperationScope(TInvocation& call, TSESBODM& session, const TServiceDef& service)
-      : call_(call), session_(session), service_(service) {}
+  TOperationScope(const TServiceEnv& env, TInvocation& call, TSESBODM& session,
+                  const TServiceDef& service)
+      : env_(env), call_(call), session_(session), service_(service) {}
 
+  const TServiceEnv& Env() const { return env_; }
   TInvocation& Call() { return call_; }
   TSESBODM& Session() { return session_; }
   TDM& Connection() { return session_.RequireConnection(); }
@@ -98,6 +113,7 @@ class TOperationScope {
   bool EndLine() const { return end_line_; }
 
  private:
+  const TServiceEnv& env_;
   TInvocation& call_;
   TSESBODM& session_;
   const TServiceDef& service_;

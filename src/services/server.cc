@@ -26,9 +26,11 @@ bool PoolLends(TPoolManager& pool) {
 }  // namespace
 
 TZorasServer::TZorasServer(TPoolOptions pool, THttpServerOptions http, int session_timeout_minutes,
-                           TConnectionFactory factory)
+                           TConnectionFactory factory, std::chrono::milliseconds query_time_bound)
     : pool_(std::make_unique<TPoolManager>(std::move(pool), std::move(factory))),
-      env_{pool_.get(), session_timeout_minutes},
+      query_permits_(std::make_unique<TQueryPermits>(
+          TQueryPermits::TotalFor(pool_->Options().max_connections))),
+      env_{pool_.get(), session_timeout_minutes, query_time_bound, query_permits_.get()},
       registry_(TInvRegistry::Standard()) {
   RegisterServices(registry_, env_);
   TPoolManager* p = pool_.get();

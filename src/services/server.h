@@ -3,6 +3,7 @@
 // benchmarks build one over their own database.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -21,9 +22,12 @@ class TZorasServer {
   // connections; without one they open through the alias of `pool`. The HTTP server
   // keeps descriptors back for MAXCON database connections, answers /health from the
   // pool, and when its stop runs past the grace it cancels the pool's running work
-  // (unless `http.on_grace_expired` is already set: then that is called).
+  // (unless `http.on_grace_expired` is already set: then that is called). Callers' own
+  // queries run for at most `query_time_bound` (SQLTO), as many at once as
+  // TQueryPermits::TotalFor the pool's MAXCON allows.
   TZorasServer(TPoolOptions pool, THttpServerOptions http, int session_timeout_minutes,
-               TConnectionFactory factory = nullptr);
+               TConnectionFactory factory = nullptr,
+               std::chrono::milliseconds query_time_bound = TSQLBODM::kTimeBound);
   // Stops serving, then closes the pool.
   ~TZorasServer();
 
@@ -39,6 +43,7 @@ class TZorasServer {
 
  private:
   std::unique_ptr<TPoolManager> pool_;
+  std::unique_ptr<TQueryPermits> query_permits_;
   TServiceEnv env_;
   TInvRegistry registry_;
   std::unique_ptr<THealthCheck> health_;

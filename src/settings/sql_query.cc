@@ -1,5 +1,7 @@
 #include "settings/sql_query.h"
 
+#include <algorithm>
+
 #include "base/ascii.h"
 #include "base/messages.h"
 #include "db/database.h"
@@ -22,7 +24,8 @@ const TReadOnlyRules& HiddenData() {
 }  // namespace
 
 TSQLBODM::TSQLBODM(size_t max_packet_bytes, std::chrono::milliseconds time_bound)
-    : max_packet_bytes_(max_packet_bytes), time_bound_(time_bound) {}
+    : max_packet_bytes_(max_packet_bytes),
+      time_bound_(std::max(time_bound, std::chrono::milliseconds(0))) {}
 
 std::string TSQLBODM::RunQuery(std::string_view sql) {
   const std::string upper = AsciiUpper(sql);
@@ -32,10 +35,14 @@ std::string TSQLBODM::RunQuery(std::string_view sql) {
   // write refusal); the caller is told the same on both.
   if (upper.find_first_not_of(" \t\r\n;") == std::string::npos)
     throw EQueryRefused(Msg(msg::ecQueryEmpty));
+  if (sql.size() > kMaxTextBytes)
+    throw EQueryRefused(Msg(msg::ecQueryTextTooLong, {std::to_string(kMaxTextBytes)}));
   TReadOnlyRules rules = HiddenData();
   rules.time_bound = time_bound_;
-  // The values alone past the limit make a packet past it: reading stops there.
+  // The rows alone past the limit make a packet past it: reading stops there.
   rules.max_result_bytes = max_packet_bytes_;
+  // No value larger than the packet could carry is worth making.
+  rules.max_value_bytes = max_packet_bytes_;
   const TMemTable rows = RequireConnection().dbZor().QueryReadOnly(sql, rules);
   if (rows.IsEmpty()) return "";
   std::string packet = DataSetToPacket(rows, -1);

@@ -16,9 +16,15 @@ class TSQLBODM : public TBODM {
   // max_body_bytes in host/limits.h, which this layer does not include), so an answer
   // stays within what the server would accept itself.
   static constexpr size_t kMaxPacketBytes = 16 * 1024 * 1024;
-  // The longest a query may run; shorter when the connection's statement bound is.
-  static constexpr std::chrono::milliseconds kTimeBound{30'000};
+  // The longest query text: far more than anyone writes by hand, and little enough that
+  // parsing and planning it costs the database no more than an ordinary statement.
+  static constexpr size_t kMaxTextBytes = 1024 * 1024;
+  // The longest a query may run (the default of the boot key SQLTO); shorter when the
+  // connection's statement bound is. Well below that bound, as each query holds a
+  // connection and a core while it runs.
+  static constexpr std::chrono::milliseconds kTimeBound{5'000};
 
+  // `time_bound` 0 (or less): only the connection's statement bound.
   explicit TSQLBODM(size_t max_packet_bytes = kMaxPacketBytes,
                     std::chrono::milliseconds time_bound = kTimeBound);
 
@@ -26,12 +32,13 @@ class TSQLBODM : public TBODM {
   // the empty text when it returns no rows, and also, without running anything, when
   // the upper-cased text holds INSERT or UPDATE anywhere (inside a longer word too).
   // Only one statement runs, and only to read: throws EQueryRefused (nothing run) when
-  // it holds no statement (only blanks and semicolons: "Poizvedba je prazna."), when it
-  // would write, alter, attach or change a setting, when it holds several statements,
-  // when it reads SES, USRATH, USR.Gsl or ACT.Cnt (on PostgreSQL USR and ACT wherever a
-  // scan of them reads those columns), or when its result grows past the packet limit.
-  // Throws EStatementStopped past the time bound, EDatabaseError when the database finds
-  // the text wrong.
+  // it holds no statement (only blanks and semicolons: "Poizvedba je prazna."), when its
+  // text is longer than kMaxTextBytes, when it would write, alter, attach or change a
+  // setting, when it holds several statements, when it reads SES, USRATH, USR.Gsl or
+  // ACT.Cnt (on PostgreSQL USR and ACT wherever a scan of them reads those columns), when
+  // its result grows past the packet limit, or (SQLite) when it would make one text or
+  // blob longer than the packet limit. Throws EStatementStopped past the time bound,
+  // EDatabaseError when the database finds the text wrong.
   std::string RunQuery(std::string_view sql);
 
  private:

@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/messages.h"
 #include "db/fault_injection.h"
 #include "e2e/debug_log_capture.h"
 #include "e2e/service_fixture.h"
@@ -642,6 +647,142 @@ TEST_P(ClientOperationsTest, GetSQLReadsRefusesOrAnswersNothing) {
       << unreadable.fault_string;
   EXPECT_EQ(Value("SELECT COUNT(*) FROM OSB WHERE SfOsb >= 300"), "2");
   EXPECT_EQ(Value("SELECT COUNT(*) FROM OBVESTILA"), "1");
+}
+
+// A query that counts until a bound stops it.
+constexpr char kEndlessQuery[] =
+    "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C) SELECT COUNT(*) AS N FROM C";
+
+// GetSQL ran for the general statement bound (30 s), holding a connection all the while.
+TEST_P(ClientOperationsTest, RegressionGetSQLStopsAtTheBoundOfItsBootKey) {
+  const TBootOptions boot = ReadBootOptions(TBootSettings::Parse("[ZORAS]\nSQLTO=1\n"));
+  StartServer(10, nullptr, std::chrono::seconds(boot.query_timeout_seconds));
+  cookie_ = LogIn("ana", "Ana2026!");
+  const auto start = std::chrono::steady_clock::now();
+  const TSoapReply r = CallWith("GetSQL", RequestPacket({{"SQL", kEndlessQuery}}));
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(r.fault_string, Msg(msg::ecStatementTimeout)) << r.body;
+  EXPECT_GE(elapsed, std::chrono::milliseconds(900));
+  EXPECT_LT(elapsed, std::chrono::seconds(5));
+}
+
+// Five recursive queries of one session held every connection of the pool (MAXCON 5), and
+// a headquarters login meanwhile failed with "Strežnik je preobremenjen". Now a user runs
+// one query at a time and all users two: a flood of them, from one user's many threads
+// and from others, is refused at once past that, while logins and ordinary calls are
+// answered as usual.
+TEST_P(ClientOperationsTest, RegressionAFloodOfQueriesLeavesLoginsAndOrdinaryCallsAnswered) {
+  using Clock = std::chrono::steady_clock;
+  using std::chrono::milliseconds;
+  constexpr milliseconds kBound{2000};
+  StartServer(10, nullptr, kBound);
+  AddUser("eva", "Eva2026!", "063");
+  AddUser("zala", "Zala2026!", "063");
+  // Two sessions of ana: the limit is the user's, not the session's.
+  const std::vector<std::string> ana = {LogIn("ana", "Ana2026!"), LogIn("ana", "Ana2026!")};
+  std::vector<std::string> flooders;
+  for (int i = 0; i < 6; ++i) flooders.push_back(ana[i % 2]);
+  for (int i = 0; i < 2; ++i) flooders.push_back(LogIn("marko", "Marko2026!"));
+  for (int i = 0; i < 2; ++i) flooders.push_back(LogIn("eva", "Eva2026!"));
+
+  const std::string own_refusal = Msg(msg::ecQueryAlreadyRunning);
+  const std::string all_refusal = Msg(msg::ecQueriesAtLimit, {"2"});
+  const std::string stopped = Msg(msg::ecStatementTimeout);
+  const auto query = [&](const std::string& cookie) {
+    return CallWith("GetSQL", RequestPacket({{"SQL", kEndlessQuery}}), cookie);
+  };
+
+  // One by one first: a query of ana's runs, her second (from her other session) is
+  // refused at once; one of marko's runs beside it, and eva's is refused as the third.
+  {
+    std::vector<std::thread> running;
+    const auto start_running = [&](const std::string& cookie, int lent) {
+      running.emplace_back([&, cookie] { EXPECT_EQ(query(cookie).fault_string, stopped); });
+      // Running once its connection is lent (nothing else runs now), and a moment later
+      // past its session check.
+      for (int i = 0; i < 500 && server_->Pool().Stats().lent < lent; ++i)
+        std::this_thread::sleep_for(milliseconds(10));
+      std::this_thread::sleep_for(milliseconds(200));
+    };
+    const auto refused_at_once = [&](const std::string& cookie, const std::string& refusal) {
+      const auto start = Clock::now();
+      EXPECT_EQ(query(cookie).fault_string, refusal);
+      EXPECT_LT(Clock::now() - start, kBound / 2);
+    };
+    start_running(ana[0], 1);
+    refused_at_once(ana[1], own_refusal);
+    start_running(flooders[6], 2);              // marko
+    refused_at_once(flooders[8], all_refusal);  // eva
+    refused_at_once(ana[1], all_refusal);
+    for (std::thread& t : running) t.join();
+  }
+
+  // Then a flood: six threads of ana's and two each of marko's and eva's, each calling
+  // again as soon as it is answered.
+  std::atomic<bool> stop{false};
+  std::atomic<int> ran{0}, own_refused{0}, all_refused{0};
+  std::atomic<int64_t> slowest_refusal_ms{0};
+  std::mutex others_mutex;
+  std::vector<std::string> others;
+  std::vector<std::thread> flood;
+  for (const std::string& cookie : flooders) {
+    flood.emplace_back([&, cookie] {
+      while (!stop.load()) {
+        const auto start = Clock::now();
+        const TSoapReply r = query(cookie);
+        const int64_t ms = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+        if (r.fault_string == stopped) {
+          ++ran;
+          continue;
+        }
+        if (r.fault_string == own_refusal || r.fault_string == all_refusal) {
+          ++(r.fault_string == own_refusal ? own_refused : all_refused);
+          int64_t seen = slowest_refusal_ms.load();
+          while (seen < ms && !slowest_refusal_ms.compare_exchange_weak(seen, ms)) {
+          }
+          // A client tries again a little later.
+          std::this_thread::sleep_for(milliseconds(20));
+          continue;
+        }
+        const std::lock_guard<std::mutex> lock(others_mutex);
+        others.push_back(r.fault ? r.fault_string : "an answer");
+      }
+    });
+  }
+
+  // Meanwhile, and for longer than one query's bound, the others' calls are answered.
+  std::this_thread::sleep_for(milliseconds(300));
+  const auto answered = [](const char* what, Clock::time_point start, const TSoapReply& r) {
+    EXPECT_FALSE(r.fault) << what << ": " << r.fault_string;
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5)) << what;
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    auto start = Clock::now();
+    answered("headquarters login", start,
+             Hq("Login", {{"AUsername", "centrala"}, {"APassword", "Centrala1"}}));
+    start = Clock::now();
+    const TSoapReply login = Branch("Login", {{"AUsername", "zala"}, {"APassword", "Zala2026!"}});
+    answered("branch login", start, login);
+    const std::string zala = testing::Cookie(testing::SidOf(login.Result()), "zala");
+    start = Clock::now();
+    answered("GetOrders", start,
+             Branch("GetOrders",
+                    {{"AXMLDPRequest", RequestPacket({{"STATUSLIST", "'0','V'"}})},
+                     {"AXMLMPDPResponse", ""}},
+                    zala));
+    start = Clock::now();
+    answered("GetObvestilo", start, Branch("GetObvestilo", {{"ASif", "TVEGANJA"}}));
+    std::this_thread::sleep_for(milliseconds(700));
+  }
+  stop = true;
+  for (std::thread& t : flood) t.join();
+
+  EXPECT_TRUE(others.empty()) << others.front();
+  EXPECT_GE(ran.load(), 2);
+  EXPECT_GT(own_refused.load() + all_refused.load(), 0);
+  // Refused, not queued: a call queued behind a running query would also run its own.
+  EXPECT_LT(slowest_refusal_ms.load(), kBound.count());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -66,8 +67,9 @@ class TServiceTest : public TSchemaDatabaseTest {
   }
 
   // (Re)starts the server; its connections come from `factory`, by default plain ones to
-  // the test's database.
-  void StartServer(int session_timeout_minutes, TConnectionFactory factory = nullptr) {
+  // the test's database; callers' own queries run for at most `query_time_bound`.
+  void StartServer(int session_timeout_minutes, TConnectionFactory factory = nullptr,
+                   std::chrono::milliseconds query_time_bound = TSQLBODM::kTimeBound) {
     server_.reset();
     TPoolOptions pool;
     pool.max_connections = 5;
@@ -78,7 +80,7 @@ class TServiceTest : public TSchemaDatabaseTest {
     TScratchDatabase* db = db_.get();
     if (!factory) factory = [db] { return db->Open(); };
     server_ = std::make_unique<TZorasServer>(pool, http, session_timeout_minutes,
-                                             std::move(factory));
+                                             std::move(factory), query_time_bound);
     server_->Start();
   }
 

@@ -102,7 +102,7 @@ TEST(BootSettingsTest, ConvertsIntegers) {
 TEST(BootSettingsTest, OptionsTakeTheirDefaults) {
   for (const char* ini : {"",
                           "[ZORAS]\nMAXCON=x\nMINCON=\nREQTO=1,5\nIDLETO=a\nCLEANUP=-\n"
-                          "SIDTO=abc\nSTMTTO=2s\n"}) {
+                          "SIDTO=abc\nSTMTTO=2s\nSQLTO=1.5\n"}) {
     SCOPED_TRACE(ini);
     const auto s = TBootSettings::Parse(ini);
     const TBootOptions o = ReadBootOptions(s);
@@ -112,6 +112,7 @@ TEST(BootSettingsTest, OptionsTakeTheirDefaults) {
     EXPECT_EQ(o.idle_timeout_minutes, 10);
     EXPECT_EQ(o.cleanup_interval_minutes, 60);
     EXPECT_EQ(o.statement_timeout_seconds, 30);
+    EXPECT_EQ(o.query_timeout_seconds, 5);
     EXPECT_EQ(o.session_timeout_minutes, 10);
     EXPECT_EQ(s.SessionTimeout(), 10);
     EXPECT_EQ(o.alias, "");
@@ -122,7 +123,7 @@ TEST(BootSettingsTest, OptionsTakeTheirDefaults) {
 TEST(BootSettingsTest, OptionsReadEveryKey) {
   const auto s = TBootSettings::Parse(
       "[zoras]\nasport=8080\nmaxcon=8\nmincon=0\nreqto=3\nidleto=4\ncleanup=-5\nsidto=30\n"
-      "alias=ZORDB\ndebuglog=d\nstmtto=7\n");
+      "alias=ZORDB\ndebuglog=d\nstmtto=7\nsqlto=2\n");
   const TBootOptions o = ReadBootOptions(s);
   EXPECT_EQ(ReadServerPort(s), 8080);
   EXPECT_EQ(o.max_connections, 8);
@@ -131,6 +132,7 @@ TEST(BootSettingsTest, OptionsReadEveryKey) {
   EXPECT_EQ(o.idle_timeout_minutes, 4);
   EXPECT_EQ(o.cleanup_interval_minutes, -5);  // no range checks
   EXPECT_EQ(o.statement_timeout_seconds, 7);
+  EXPECT_EQ(o.query_timeout_seconds, 2);
   EXPECT_EQ(o.session_timeout_minutes, 30);
   EXPECT_EQ(s.SessionTimeout(), 30);
   EXPECT_EQ(o.alias, "ZORDB");

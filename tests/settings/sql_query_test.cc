@@ -4,15 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/messages.h"
 #include "db/database.h"
 #include "support/schema_db.h"
+
+#ifdef __SANITIZE_ADDRESS__
+// The sanitizer's allocator, which malloc's statistics do not see (GCC ships no header).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace zoras {
 namespace {
@@ -30,10 +40,58 @@ constexpr char kFixtureRows[] =
 // A statement that counts for ever.
 constexpr char kEndless[] =
     "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C) SELECT COUNT(*) FROM C";
+// Endless rows of one small value, or of nothing at all.
+constexpr char kEndlessOnes[] =
+    "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C) SELECT 1 AS A FROM C";
+constexpr char kEndlessNulls[] =
+    "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C) SELECT NULL AS A FROM C";
 // 5,000 rows of a 9-character text: some 45 kB of values.
 constexpr char kManyRows[] =
     "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 5000) "
     "SELECT 'ABCDEFGHI' AS T, X FROM C";
+
+// The most heap the process held at once while it lived, above what it held when it
+// began: the allocator's count of live bytes, read every millisecond. (Resident memory
+// would not do: the sanitizers' allocator keeps freed blocks aside, so it also counts
+// memory that was given back at once.)
+class TPeakHeap {
+ public:
+  TPeakHeap() : start_(HeapBytes()), most_(start_) {
+    sampler_ = std::thread([this] {
+      while (!done_.load()) {
+        most_ = std::max(most_.load(), HeapBytes());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  ~TPeakHeap() { Stop(); }
+  size_t RiseMb() {
+    Stop();
+    return (most_.load() - start_) / (1024 * 1024);
+  }
+
+ private:
+  static size_t HeapBytes() {
+#ifdef __SANITIZE_ADDRESS__
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
+  }
+  void Stop() {
+    done_ = true;
+    if (sampler_.joinable()) sampler_.join();
+    most_ = std::max(most_.load(), HeapBytes());
+  }
+
+  const size_t start_;
+  std::atomic<size_t> most_;
+  std::atomic<bool> done_{false};
+  std::thread sampler_;
+};
+
+using Clock = std::chrono::steady_clock;
 
 class SqlQueryTest : public TSchemaDatabaseTest {
  protected:
@@ -253,6 +311,30 @@ TEST_P(SqlQueryTest, TheConnectionsShorterBoundWins) {
   dm_->dbZor().SetStatementTimeout(std::chrono::milliseconds(0));
 }
 
+// SQLTO=0 or below leaves the statement bound (STMTTO) alone; a negative bound reached
+// PostgreSQL's statement_timeout, which refuses it, and the query failed inside the server.
+TEST_P(SqlQueryTest, ABoundOfZeroOrLessLeavesTheConnectionsBound) {
+  dm_->dbZor().SetStatementTimeout(std::chrono::milliseconds(300));
+  for (const std::chrono::milliseconds bound :
+       {std::chrono::milliseconds(0), std::chrono::milliseconds(-1000)}) {
+    SCOPED_TRACE(bound.count());
+    auto query = TBODM::CreateOnConnection<TSQLBODM>(*dm_, TSQLBODM::kMaxPacketBytes, bound);
+    const auto start = Clock::now();
+    try {
+      query->RunQuery(kEndless);
+      FAIL() << "the endless query returned";
+    } catch (const EStatementStopped& e) {
+      EXPECT_EQ(std::string(e.what()), Msg(msg::ecStatementTimeout));
+    }
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  }
+  dm_->dbZor().SetStatementTimeout(std::chrono::milliseconds(0));
+  // Without a statement bound either, the query has none.
+  auto unbounded = TBODM::CreateOnConnection<TSQLBODM>(*dm_, TSQLBODM::kMaxPacketBytes,
+                                                       std::chrono::milliseconds(-1000));
+  EXPECT_NE(unbounded->RunQuery("SELECT Usr FROM USR"), "");
+}
+
 TEST_P(SqlQueryTest, AResultPastTheLimitIsRefused) {
   const std::string limit = Msg(msg::ecQueryResultTooLarge, {"10000"});
   auto small = TBODM::CreateOnConnection<TSQLBODM>(*dm_, 10'000);
@@ -274,6 +356,90 @@ TEST_P(SqlQueryTest, AResultPastTheLimitIsRefused) {
   EXPECT_FALSE(dm_->dbZor().InTransaction());
   // Under the limit the same query gives its rows.
   EXPECT_NE(sql_->RunQuery(kManyRows), "");
+}
+
+// SELECT length(randomblob(900000000)) answered one small row and took the server to
+// 1.8 GB. SQLite refuses to make a value longer than the packet limit; PostgreSQL, which
+// has no such limit, builds it in its own process (not the server's) until the time bound
+// stops it.
+TEST_P(SqlQueryTest, RegressionAHugeValueIsRefusedBeforeTheServerAllocatesIt) {
+  const std::string too_large =
+      Msg(msg::ecQueryValueTooLarge, {std::to_string(TSQLBODM::kMaxPacketBytes)});
+  const std::string stopped = Msg(msg::ecStatementTimeout);
+  struct TCase {
+    TOnly only;
+    const char* sql;
+    const std::string& refusal;
+  };
+  const TCase cases[] = {
+      {TOnly::kSQLite, "SELECT length(randomblob(900000000)) AS L", too_large},
+      {TOnly::kSQLite, "SELECT length(hex(zeroblob(10000000))) AS L", too_large},
+      // A second or more of the database server's work on any machine: past the bound.
+      {TOnly::kPostgreSQL, "SELECT length(repeat('x', 1000000000)) AS L", stopped},
+  };
+  auto quick = TBODM::CreateOnConnection<TSQLBODM>(*dm_, TSQLBODM::kMaxPacketBytes,
+                                                   std::chrono::milliseconds(300));
+  for (const TCase& c : cases) {
+    if ((c.only == TOnly::kSQLite) != OnSQLite()) continue;
+    SCOPED_TRACE(c.sql);
+    TPeakHeap memory;
+    const auto start = Clock::now();
+    std::string refusal;
+    try {
+      quick->RunQuery(c.sql);
+    } catch (const EZoras& e) {
+      refusal = e.what();
+    }
+    EXPECT_EQ(refusal, c.refusal);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(memory.RiseMb(), 100u);
+    EXPECT_FALSE(dm_->dbZor().InTransaction());
+  }
+  // The connection's own statements keep the engine's limit.
+  if (OnSQLite())
+    EXPECT_EQ(dm_->dbZor().Query("SELECT length(zeroblob(20000000)) AS L").Field(0).AsString(),
+              "20000000");
+}
+
+// A result of endless one-byte rows was counted at a byte a row: some 16 million rows were
+// held before the limit stopped it (2.8 GB on SQLite), and on PostgreSQL each row kept the
+// 2 kB of its own result (10 GB in 30 s, before the time bound ended it). A row now counts
+// for what it adds to the packet, and is kept as its values alone.
+TEST_P(SqlQueryTest, RegressionEndlessSmallRowsStopAtTheLimitInLittleMemory) {
+  constexpr size_t kLimit = 1024 * 1024;
+  auto small = TBODM::CreateOnConnection<TSQLBODM>(*dm_, kLimit, std::chrono::seconds(60));
+  for (const char* sql : {kEndlessOnes, kEndlessNulls}) {
+    SCOPED_TRACE(sql);
+    TPeakHeap memory;
+    const auto start = Clock::now();
+    try {
+      small->RunQuery(sql);
+      FAIL() << "the endless result was returned";
+    } catch (const EQueryRefused& e) {
+      EXPECT_EQ(std::string(e.what()), Msg(msg::ecQueryResultTooLarge, {std::to_string(kLimit)}));
+    }
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
+    EXPECT_LT(memory.RiseMb(), 48u);
+  }
+  // A result that fits is whole.
+  const std::string packet = small->RunQuery(
+      "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 1000) "
+      "SELECT X, NULL AS N FROM C");
+  EXPECT_NE(packet.find("<ROW X=\"1000\"/>"), std::string::npos);
+}
+
+TEST_P(SqlQueryTest, ATextLongerThanTheLimitIsRefusedUnread) {
+  std::string text = "SELECT 1 AS A";
+  text.resize(TSQLBODM::kMaxTextBytes, ' ');
+  EXPECT_NE(sql_->RunQuery(text), "");
+  text += ' ';
+  try {
+    sql_->RunQuery(text);
+    FAIL() << "the long text ran";
+  } catch (const EQueryRefused& e) {
+    EXPECT_EQ(std::string(e.what()),
+              Msg(msg::ecQueryTextTooLong, {std::to_string(TSQLBODM::kMaxTextBytes)}));
+  }
 }
 
 TEST_P(SqlQueryTest, InsideACallersTransactionNothingOfItIsLost) {

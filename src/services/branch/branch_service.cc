@@ -54,7 +54,7 @@ constexpr TOperation kOperations[] = {
     {"SaveProfil", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
     {"GetUstreznost", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
     {"GetObvestilo", GetObvestiloWork, kNoSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetSQL", GetSQLWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetSQL", GetSQLWork, kSessionCheck, kNoLog, TTransaction::kNone, {}, kOwnQuery},
     {"GetThirdRight", GetThirdRightWork, kSessionCheck, kNoLog, TTransaction::kOne},
 };
 

@@ -255,7 +255,10 @@ void GetSQLWork(TOperationScope& scope) {
   std::string& response = call.Var(kResponse);
   response.clear();
   const std::string sql = RequireRequestRow(call.Str(kRequest)).Text("SQL");
-  const std::string result = TBODM::CreateOnConnection<TSQLBODM>(scope.Connection())->RunQuery(sql);
+  const std::string result =
+      TBODM::CreateOnConnection<TSQLBODM>(scope.Connection(), TSQLBODM::kMaxPacketBytes,
+                                          scope.Env().query_time_bound)
+          ->RunQuery(sql);
   response = TMultiPacketWriter().Add("SQLRESULT", result).Text();
 }
 
