@@ -35,39 +35,28 @@ const TOrderKind* FindOrderKind(std::string_view code) {
   return nullptr;
 }
 
+namespace {
+
+// Whether kind `code` exists and has `property`.
+bool HasProperty(std::string_view code, bool TOrderKind::*property) {
+  const TOrderKind* k = FindOrderKind(code);
+  return k != nullptr && k->*property;
+}
+
+}  // namespace
+
 bool IsExecutedByBackOffice(std::string_view code) {
-  const TOrderKind* k = FindOrderKind(code);
-  return k != nullptr && k->executed_by_back_office;
+  return HasProperty(code, &TOrderKind::executed_by_back_office);
 }
-
 bool PartiesMoveFirst(std::string_view code) {
-  const TOrderKind* k = FindOrderKind(code);
-  return k != nullptr && k->parties_move_first;
+  return HasProperty(code, &TOrderKind::parties_move_first);
 }
-
 bool OpensMissingContract(std::string_view code) {
-  const TOrderKind* k = FindOrderKind(code);
-  return k != nullptr && k->opens_missing_contract;
+  return HasProperty(code, &TOrderKind::opens_missing_contract);
 }
-
-bool IsTradedKind(std::string_view code) {
-  const TOrderKind* k = FindOrderKind(code);
-  return k != nullptr && k->traded;
-}
-
-bool IsNumberedKind(std::string_view code) {
-  const TOrderKind* k = FindOrderKind(code);
-  return k != nullptr && k->numbered;
-}
-
-bool NeedsConsent(std::string_view code) {
-  const TOrderKind* k = FindOrderKind(code);
-  return k != nullptr && k->needs_consent;
-}
-
-bool IsSavedAgain(std::string_view code) {
-  const TOrderKind* k = FindOrderKind(code);
-  return k != nullptr && k->saved_again;
-}
+bool IsTradedKind(std::string_view code) { return HasProperty(code, &TOrderKind::traded); }
+bool IsNumberedKind(std::string_view code) { return HasProperty(code, &TOrderKind::numbered); }
+bool NeedsConsent(std::string_view code) { return HasProperty(code, &TOrderKind::needs_consent); }
+bool IsSavedAgain(std::string_view code) { return HasProperty(code, &TOrderKind::saved_again); }
 
 }  // namespace zoras
