@@ -569,6 +569,55 @@ inline constexpr TMessage ecWarningPtZeObdelan{
     "Vpis tretje pravice %s je že obdelan (status %s) in ga ni mogoče več potrditi ali "
     "zavrniti !"};
 
+// Security values: the coupon engine and the trade calculator. Their texts carry the
+// security and the date they failed for.
+inline constexpr TMessage ecObrestiNotSupported{"EObresti",
+                                                "Izracun obresti podanih na  %s mesecev ni podprt !"};
+inline constexpr TMessage ecErrorMissingIndex{"ecErrorMissingIndex", "Manjka index %s z dne %s."};
+inline constexpr TMessage ecErrorMissingTheoretical{"ecErrorMissingTheoretical",
+                                                    "Manjka teoretična vrednost VP = %s na dan %s."};
+inline constexpr TMessage ecErrorMissingVPId{"ecErrorMissingVPId", "Manjka VP. Id = %d."};
+inline constexpr TMessage ecErrorMissingEnGlVP{"ecErrorMissingEnGlVP",
+                                               "Manjka enota glavnice. VP = %s."};
+inline constexpr TMessage ecErrorMissingNomValVP{"ecErrorMissingNomValVP",
+                                                 "Manjka nominalna valuta. VP = %s."};
+inline constexpr TMessage ecErrorMissingFinId{"ecErrorMissingFinId",
+                                              "Manjka financni instrument. Id = %s."};
+inline constexpr TMessage ecErrorMissingGlavVPDan{
+    "ecErrorMissingGlavVPDan", "Manjka glavnica VP z dne %s za preracun tecaja. VP = %s."};
+inline constexpr TMessage ecErrorMissingKuponDan{"ecErrorMissingKuponDan",
+                                                 "Manjka kupon št. z dne %s,  Vp = %s."};
+inline constexpr TMessage ecErrorMissingMejeKupona{"ecErrorMissingMejeKupona",
+                                                   "Manjkajo meje obračuna kupona št. %d, Vp = %s."};
+inline constexpr TMessage ecErrorMissingNacObrKupon{"ecErrorMissingNacObrKupon",
+                                                    "Manjka nacin obracuna VP. Vp = %s, št.kupona = %d"};
+inline constexpr TMessage ecErrorMissingGlavKupon{"ecErrorMissingGlavKupon",
+                                                  "Manjka glavnica kupona št. %d, Vp = %s."};
+inline constexpr TMessage ecErrorMissingFirstKup{"ecErrorMissingFirstKup",
+                                                 "Manjka prvi kupon za papir %s !"};
+inline constexpr TMessage ecErrorMissingTecajValuteDan{
+    "ecErrorMissingTecajValuteDan", "Manjka tecaj valute. Tecaj = %s. Valuta = %s. Datum = %s. "};
+// A division or power the rules leave unguarded (a sale with a commission of 100 %, an
+// index or rate below -100 %): the amount does not exist, so the computation stops.
+inline constexpr TMessage ecErrorValueNotComputable{"ecErrorValueNotComputable",
+                                                    "Vrednosti ni mogoče izračunati: %s."};
+
+// Security values of the depository valuation, and the valuation's prices and rates.
+inline constexpr TMessage ecErrorMissingVP{"ecErrorMissingVP", "Manjka VP."};
+inline constexpr TMessage ecErrorMissingEnGl{"ecErrorMissingEnGl", "Manjka enota glavnice."};
+inline constexpr TMessage ecErrorMissingNomVal{"ecErrorMissingNomVal", "Manjka nominalna valuta."};
+inline constexpr TMessage ecErrorMissingFin{"ecErrorMissingFin", "Manjka financni instrument."};
+inline constexpr TMessage ecErrorMissingGlavVP{"ecErrorMissingGlavVP", "Manjka glavnica VP"};
+inline constexpr TMessage ecErrorMissingKupon{"ecErrorMissingKupon", "Manjka kupon."};
+inline constexpr TMessage ecErrorMissingNacObrVP{"ecErrorMissingNacObrVP",
+                                                 "Manjka nacin obracuna VP."};
+inline constexpr TMessage ecErrorMissingGlavKup{"ecErrorMissingGlavKup", "Manjka glavnica kupona."};
+inline constexpr TMessage ecErrorMissingPrviKupon{"ecErrorMissingPrviKupon", "Manjka prvi kupon."};
+inline constexpr TMessage ecErrorSfVPSfKpn{"ecErrorSfVPSfKpn", "%s SfVp = %s, SfKpn = %s"};
+inline constexpr TMessage ecErrorMissingIndexPlain{"ecErrorMissingIndexPlain", "Manjka index"};
+inline constexpr TMessage ecErrorMissingTecajVP{"ecErrorMissingTecajVP", "Manjka tečaj Vp."};
+inline constexpr TMessage ecErrorMissingTecajVal{"ecErrorMissingTecajVal", "Manjka tecaj valute."};
+
 // The client portal
 inline constexpr TMessage ecErrorFunctionNotSupported{"ecErrorFunctionNotSupported",
                                                       "Function not supported !"};
