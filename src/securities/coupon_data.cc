@@ -58,9 +58,7 @@ std::optional<TDateTime> OptionalDate(const TField& field) {
 
 bool NotAfter(const std::optional<TDateTime>& day, TDateTime date) { return day && *day <= date; }
 bool After(const std::optional<TDateTime>& day, TDateTime date) { return day && *day > date; }
-bool NotBefore(const std::optional<TDateTime>& day, TDateTime date) {
-  return day && *day >= date;
-}
+bool NotBefore(const std::optional<TDateTime>& day, TDateTime date) { return day && *day >= date; }
 bool Same(const std::optional<TDateTime>& day, TDateTime date) { return day && *day == date; }
 
 }  // namespace

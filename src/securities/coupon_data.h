@@ -116,7 +116,7 @@ class TCouponData {
   const std::vector<TIndexRow>& Index(const std::string& code);
 
   std::map<int64_t, std::optional<TSecurityRow>> securities_;
-  std::map<int64_t, std::vector<TCoupon>> coupons_;  // by StKpn, then SfKpn
+  std::map<int64_t, std::vector<TCoupon>> coupons_;        // by StKpn, then SfKpn
   std::map<std::string, std::vector<TIndexRow>> indices_;  // values only, by day
   std::optional<std::map<std::string, int>> index_periods_;
   std::map<std::pair<int64_t, int64_t>, std::optional<TTheoreticalRow>> theoretical_;

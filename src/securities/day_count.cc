@@ -85,8 +85,8 @@ int Days30360(TDateTime b, TDateTime c) {
   TDateParts first = c.Decode();
   if (first.day == 31) first.day = 30;
   if (last.day == 31) last.day = 30;
-  return (last.year - first.year) * 360 + (last.month - first.month) * 30 +
-         (last.day - first.day) + 1;
+  return (last.year - first.year) * 360 + (last.month - first.month) * 30 + (last.day - first.day) +
+         1;
 }
 
 double SimpleRate(int p, TDateTime b, TDateTime c, double d) {

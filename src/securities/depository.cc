@@ -134,22 +134,12 @@ constexpr const char* kMarketPriceSql[] = {
 };
 
 constexpr const char* kRateDaySql[] = {
-    "SELECT MAX(Dan) AS Dan",
-    "FROM VLN",
-    "WHERE SfVln = :SfVln",
-    "AND SfVlt = :SfVlt",
-    "AND Dan <= :DatumOd",
-    "AND Tcj > 0",
-    "AND Stv > 0",
+    "SELECT MAX(Dan) AS Dan", "FROM VLN",    "WHERE SfVln = :SfVln", "AND SfVlt = :SfVlt",
+    "AND Dan <= :DatumOd",    "AND Tcj > 0", "AND Stv > 0",
 };
 constexpr const char* kRateSql[] = {
-    "SELECT Tcj, Stv ",
-    "FROM VLN",
-    "WHERE SfVln = :SfVln",
-    "AND SfVlt = :SfVlt",
-    "AND Dan = :Dan",
-    "AND Tcj > 0",
-    "AND Stv > 0",
+    "SELECT Tcj, Stv ", "FROM VLN",    "WHERE SfVln = :SfVln", "AND SfVlt = :SfVlt",
+    "AND Dan = :Dan",   "AND Tcj > 0", "AND Stv > 0",
 };
 
 // The contract's coupon events of the period not settled at the date: no event dated by
@@ -221,16 +211,14 @@ struct TBalanceRow {
 TDOGBODM::TDOGBODM() = default;
 
 std::string TDOGBODM::GetPogTransactions(int64_t id_pog, std::string_view securities,
-                                         std::string_view fiscal, TDateTime first,
-                                         TDateTime last) {
+                                         std::string_view fiscal, TDateTime first, TDateTime last) {
   const std::vector<std::string> codes = ParseQuotedCodes(securities);
   const std::vector<std::string> fiscal_codes = ParseQuotedCodes(fiscal);
   qTransactions.Close();
   qTransactions.SQL().Clear();
   qTransactions.SQL().AddAll(kTransactionsSql);
   if (!fiscal_codes.empty())
-    qTransactions.SQL().Add(kTransactionsFiscal + CodeListParams("FIS", fiscal_codes.size()) +
-                            ")");
+    qTransactions.SQL().Add(kTransactionsFiscal + CodeListParams("FIS", fiscal_codes.size()) + ")");
   qTransactions.SQL().Add(kTransactionsNotHidden);
   if (!codes.empty())
     qTransactions.SQL().Add(kTransactionsSecurities + CodeListParams("KRT", codes.size()) + ")");
@@ -265,13 +253,12 @@ std::string TDOGBODM::GetPogTransactions(int64_t id_pog, std::string_view securi
     const double divisor = tcj != 0 ? tcj : 1;
     const double glv = lot * field("GlvVlt").AsFloat() / divisor;
     const double obr = lot * field("ObrVlt").AsFloat() / divisor;
-    packet.AppendRow({Text(field("IDDOG")), Text(field("DAN")), Text(field("DogNzv")),
-                      Text(field("KrtVP")), Text(field("NzvVP")), Text(field("Lot")),
-                      Text(field("GlvTcj")), Text(field("GlvVlt")), Text(field("ObrVlt")),
-                      Text(field("TcjVlt")), TValue::Float(glv), TValue::Float(obr),
-                      TValue::Float(glv + obr), Text(field("SfFis")), Text(field("KrtEnt")),
-                      Text(field("SfPdg")), Text(field("IDPSL")), Text(field("SFDOG")),
-                      Text(field("IDNRC"))});
+    packet.AppendRow(
+        {Text(field("IDDOG")), Text(field("DAN")), Text(field("DogNzv")), Text(field("KrtVP")),
+         Text(field("NzvVP")), Text(field("Lot")), Text(field("GlvTcj")), Text(field("GlvVlt")),
+         Text(field("ObrVlt")), Text(field("TcjVlt")), TValue::Float(glv), TValue::Float(obr),
+         TValue::Float(glv + obr), Text(field("SfFis")), Text(field("KrtEnt")),
+         Text(field("SfPdg")), Text(field("IDPSL")), Text(field("SFDOG")), Text(field("IDNRC"))});
   }
   packet.First();
   return DataSetToPacket(packet, -1);
@@ -292,15 +279,15 @@ std::string TDOGBODM::GetClientSecurities(std::string_view krt_bnk, TDateTime fi
   qClientSecurities.Open();
   if (qClientSecurities.IsEmpty()) return {};
   TMemTable packet;
-  for (TFieldDef def : {Field("IdPog", TFieldType::kI4), Field("SfVP", TFieldType::kI4),
-                        Field("Krt", TFieldType::kString, 10), Field("Nzv", TFieldType::kString, 80)})
+  for (TFieldDef def :
+       {Field("IdPog", TFieldType::kI4), Field("SfVP", TFieldType::kI4),
+        Field("Krt", TFieldType::kString, 10), Field("Nzv", TFieldType::kString, 80)})
     packet.AddField(std::move(def));
   packet.Open();
   for (qClientSecurities.First(); !qClientSecurities.Eof(); qClientSecurities.Next()) {
-    packet.AppendRow({Text(qClientSecurities.FieldByName("IDPOG")),
-                      Text(qClientSecurities.FieldByName("SFVP")),
-                      Text(qClientSecurities.FieldByName("KRT")),
-                      Text(qClientSecurities.FieldByName("NZV"))});
+    packet.AppendRow(
+        {Text(qClientSecurities.FieldByName("IDPOG")), Text(qClientSecurities.FieldByName("SFVP")),
+         Text(qClientSecurities.FieldByName("KRT")), Text(qClientSecurities.FieldByName("NZV"))});
   }
   packet.First();
   return DataSetToPacket(packet, -1);
@@ -381,8 +368,10 @@ double TDOGBODM::GetValuationRate(const std::string& kind, const std::string& cu
     // Before 2007 a rate is domestic currency per unit, so a mark is worth an euro's rate
     // divided by 1,95583. From 2007 it is units per euro, and there are 1,95583 marks to
     // an euro: the factor goes the other way.
-    if (currency == "E") rate *= kMarksPerEuro;
-    else rate = date < kRatesPerEuro ? rate / kMarksPerEuro : rate * kMarksPerEuro;
+    if (currency == "E")
+      rate *= kMarksPerEuro;
+    else
+      rate = date < kRatesPerEuro ? rate / kMarksPerEuro : rate * kMarksPerEuro;
   }
   return rate;
 }
@@ -447,7 +436,9 @@ TCouponAmounts TDOGBODM::GetPortfolioCoupons(int64_t sf_vp, int64_t sf_kpn, TDat
     qOpenCoupons.ParamByName("IdPog").AsInteger(context_->id_pog);
     qOpenCoupons.Open();
     for (qOpenCoupons.First(); !qOpenCoupons.Eof(); qOpenCoupons.Next()) {
-      const auto number = [&](const char* name) { return qOpenCoupons.FieldByName(name).AsFloat(); };
+      const auto number = [&](const char* name) {
+        return qOpenCoupons.FieldByName(name).AsFloat();
+      };
       TOpenCoupon row;
       row.sf_vp = qOpenCoupons.FieldByName("SfVp").AsInteger();
       if (!qOpenCoupons.FieldByName("SfKpn").IsNull())
@@ -709,13 +700,30 @@ std::string TDOGBODM::GetPogValuation(int64_t id_pog, std::string_view fiscal, T
   packet.Open();
   const auto text = [](const std::string& v) { return TValue::Text(v); };
   for (const TBalanceRow& r : rows) {
-    packet.AppendRow({text(r.krt), text(r.nzv), TValue::Float(r.zap), TValue::Integer(r.id_pog),
-                      r.id_pog_dpt ? TValue::Integer(0) : TValue(), text(r.sf_djv),
-                      TValue::Integer(r.sf_vp), text(r.isin), text(r.sf_zrr), text(r.sf_glv_ent),
-                      TValue::Float(r.vp), TValue::Float(r.zst), TValue::Float(r.cena),
-                      TValue::Float(r.vrednost), TValue::Float(r.vrd1), TValue::Float(r.obr),
-                      TValue::Float(r.obresti), TValue::Float(r.znesek), text(r.krt_1), TValue(),
-                      text(r.sffis), text(r.krtent), TValue::Float(r.ter), TValue::Float(r.obv)});
+    packet.AppendRow({text(r.krt),
+                      text(r.nzv),
+                      TValue::Float(r.zap),
+                      TValue::Integer(r.id_pog),
+                      r.id_pog_dpt ? TValue::Integer(0) : TValue(),
+                      text(r.sf_djv),
+                      TValue::Integer(r.sf_vp),
+                      text(r.isin),
+                      text(r.sf_zrr),
+                      text(r.sf_glv_ent),
+                      TValue::Float(r.vp),
+                      TValue::Float(r.zst),
+                      TValue::Float(r.cena),
+                      TValue::Float(r.vrednost),
+                      TValue::Float(r.vrd1),
+                      TValue::Float(r.obr),
+                      TValue::Float(r.obresti),
+                      TValue::Float(r.znesek),
+                      text(r.krt_1),
+                      TValue(),
+                      text(r.sffis),
+                      text(r.krtent),
+                      TValue::Float(r.ter),
+                      TValue::Float(r.obv)});
   }
   packet.First();
   return DataSetToPacket(packet, -1);

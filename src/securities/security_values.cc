@@ -33,23 +33,40 @@ struct TAccrualKind {
 
 TAccrualKind AccrualKind(char method) {
   switch (method) {
-    case 'M': return {true, 5, false, false};
-    case 'O': return {true, 1, true, true};
-    case 'P': return {true, 9, false, false};
-    case 'R': return {false, 1, true, true};
-    case 'X': return {true, 2, false, false};
-    case 'Z': return {true, 3, false, false};
-    case 'a': return {false, 8, false, false};
-    case 'd': return {true, 7, false, false};
-    case 'g': return {true, 10, false, false};
-    case 'k': return {true, 4, false, false};
-    case 'l': return {false, 2, false, false};
-    case 'm': return {true, 6, false, false};
-    case 'o': return {true, 1, true, false};
-    case 'r': return {false, 1, true, false};
-    case 'x': return {false, 2, false, false};
-    case 'z': return {false, 3, false, false};
-    default: return {true, 7, false, false};  // G, which runs it twice
+    case 'M':
+      return {true, 5, false, false};
+    case 'O':
+      return {true, 1, true, true};
+    case 'P':
+      return {true, 9, false, false};
+    case 'R':
+      return {false, 1, true, true};
+    case 'X':
+      return {true, 2, false, false};
+    case 'Z':
+      return {true, 3, false, false};
+    case 'a':
+      return {false, 8, false, false};
+    case 'd':
+      return {true, 7, false, false};
+    case 'g':
+      return {true, 10, false, false};
+    case 'k':
+      return {true, 4, false, false};
+    case 'l':
+      return {false, 2, false, false};
+    case 'm':
+      return {true, 6, false, false};
+    case 'o':
+      return {true, 1, true, false};
+    case 'r':
+      return {false, 1, true, false};
+    case 'x':
+      return {false, 2, false, false};
+    case 'z':
+      return {false, 3, false, false};
+    default:
+      return {true, 7, false, false};  // G, which runs it twice
   }
 }
 
@@ -61,13 +78,13 @@ struct TAccrual {
 // One run of the accrual engine over [c, t].
 struct TAccrualRun {
   TAccrualKind kind;
-  bool round = true;     // R2 rounds to 2 decimals
-  double base = 0;       // b0
-  double rate = 0;       // ObrPrc
-  int period = 0;        // SfObd
-  std::string index;     // SfInx; empty: no revaluation
-  TDateTime first, last;  // c, t
-  char index_kind = 'K';  // 'R': the index grows by simple interest
+  bool round = true;       // R2 rounds to 2 decimals
+  double base = 0;         // b0
+  double rate = 0;         // ObrPrc
+  int period = 0;          // SfObd
+  std::string index;       // SfInx; empty: no revaluation
+  TDateTime first, last;   // c, t
+  char index_kind = 'K';   // 'R': the index grows by simple interest
   double fixed_index = 0;  // a fixed index value for the whole run; 0: the INX values
   TDateTime window_end;    // the accrual window's last day
 };
@@ -133,7 +150,7 @@ TAccrual TEngine::Accrue(const TAccrualRun& run) const {
                          ? Msg(msg::ecErrorMissingIndexPlain)
                          : Msg(msg::ecErrorMissingIndex, {run.index, regional::FormatDate(start)}));
     }
-    const int index_period = !Valuation()   ? 1
+    const int index_period = !Valuation()    ? 1
                              : variant == 11 ? run.period
                                              : data_.IndexPeriod(run.index);
     TDateTime o = start;
@@ -264,9 +281,9 @@ TSecurityValues TEngine::Compute() {
         found = data_.CouponAt(sf_vp, *next);
     }
     if (!found)
-      throw EZoras(Valuation() ? Msg(msg::ecErrorMissingKupon)
-                               : Msg(msg::ecErrorMissingKuponDan,
-                                     {regional::FormatDate(date_), Krt()}));
+      throw EZoras(Valuation()
+                       ? Msg(msg::ecErrorMissingKupon)
+                       : Msg(msg::ecErrorMissingKuponDan, {regional::FormatDate(date_), Krt()}));
     const TCoupon& k = *found;
     const std::string stkpn = std::to_string(k.st_kpn);
     unsigned char method = FirstChar(k.sf_obr);
@@ -290,8 +307,8 @@ TSecurityValues TEngine::Compute() {
         e = z.AddDays(-1), a = std::min(date_, e);
         break;
       default:
-        if (!Valuation() && std::string_view("ANOR").find(static_cast<char>(method)) !=
-                                std::string_view::npos)
+        if (!Valuation() &&
+            std::string_view("ANOR").find(static_cast<char>(method)) != std::string_view::npos)
           throw EZoras(Msg(msg::ecErrorMissingMejeKupona, {stkpn, Krt()}));
         break;
     }
@@ -352,8 +369,8 @@ TSecurityValues TEngine::Compute() {
             const TAccrual to_date = Accrue(run);
             run.last = e;
             const TAccrual whole = Accrue(run);
-            interest = RoundDec(2, SimpleRate(k.sf_obd, a, s, k.obr_prc) *
-                                       RoundDec(2, b + whole.revaluation));
+            interest = RoundDec(
+                2, SimpleRate(k.sf_obd, a, s, k.obr_prc) * RoundDec(2, b + whole.revaluation));
             revaluation = RoundDec(2, to_date.revaluation);
           } else {
             const TAccrual accrued = Accrue(run);
@@ -362,8 +379,8 @@ TSecurityValues TEngine::Compute() {
           }
         } catch (const EZoras& failure) {
           if (!Valuation()) throw;
-          throw EZoras(Msg(msg::ecErrorSfVPSfKpn, {failure.what(), std::to_string(sf_vp),
-                                                   std::to_string(k.sf_kpn)}));
+          throw EZoras(Msg(msg::ecErrorSfVPSfKpn,
+                           {failure.what(), std::to_string(sf_vp), std::to_string(k.sf_kpn)}));
         }
       }
       v.ObrKpnPrp = k.obr_prp_prc * interest / 100;
@@ -392,8 +409,8 @@ TSecurityValues TEngine::Compute() {
         case '#': {
           std::optional<TTheoreticalRow> row = data_.Theoretical(sf_vp, date_);
           if (!row && !Valuation())
-            throw EZoras(Msg(msg::ecErrorMissingTheoretical,
-                             {Krt(), regional::FormatDateTime(date_)}));
+            throw EZoras(
+                Msg(msg::ecErrorMissingTheoretical, {Krt(), regional::FormatDateTime(date_)}));
           if (row) {
             p = row->glv;
             interest = row->obr;
@@ -441,9 +458,9 @@ TSecurityValues TEngine::Compute() {
       throw EZoras(Valuation() ? Msg(msg::ecErrorMissingGlavKup)
                                : Msg(msg::ecErrorMissingGlavKupon, {stkpn, Krt()}));
     if (round_decimals > 0) {
-      for (double* result : {&v.GlvTrn, &v.GlvKpn, &v.ObrPrp, &v.ObrTrn, &v.ObrKpn, &v.ObrKpnPrp,
-                             &v.ObrKpnPrn, &v.RevPrp, &v.RevTrn, &v.RevKpn, &v.RevKpnPrp,
-                             &v.RevKpnPrn, &v.GlvOsn, &v.GlvTcjTrn})
+      for (double* result :
+           {&v.GlvTrn, &v.GlvKpn, &v.ObrPrp, &v.ObrTrn, &v.ObrKpn, &v.ObrKpnPrp, &v.ObrKpnPrn,
+            &v.RevPrp, &v.RevTrn, &v.RevKpn, &v.RevKpnPrp, &v.RevKpnPrn, &v.GlvOsn, &v.GlvTcjTrn})
         *result = RoundDec(round_decimals, *result);
     }
     v.SfKpn = k.sf_kpn;
@@ -451,14 +468,13 @@ TSecurityValues TEngine::Compute() {
   }
 
   for (const double result : {v.GlvTrn, v.ObrTrn, v.RevTrn, v.GlvKpn, v.ObrKpn, v.RevKpn,
-                              v.ObrKpnPrp, v.RevKpnPrp, v.ObrPrp, v.RevPrp, v.GlvOsn,
-                              v.GlvTcjTrn})
+                              v.ObrKpnPrp, v.RevKpnPrp, v.ObrPrp, v.RevPrp, v.GlvOsn, v.GlvTcjTrn})
     if (!std::isfinite(result))
       throw EZoras(Msg(msg::ecErrorValueNotComputable, {"VP = " + Krt()}));
   if (percent && !(v.GlvOsn > 0))
-    throw EZoras(Valuation() ? Msg(msg::ecErrorMissingGlavVP)
-                             : Msg(msg::ecErrorMissingGlavVPDan,
-                                   {regional::FormatDate(date_), Krt()}));
+    throw EZoras(Valuation()
+                     ? Msg(msg::ecErrorMissingGlavVP)
+                     : Msg(msg::ecErrorMissingGlavVPDan, {regional::FormatDate(date_), Krt()}));
   return v;
 }
 

@@ -38,8 +38,7 @@ TTheoreticalRow TVPCALCBODM::GetTheoreticalValues(int64_t sf_vp, TDateTime date)
 }
 
 TTrade TVPCALCBODM::CalculateTrade(int64_t sf_vp, std::string_view word, const TTrade& given,
-                                   std::string_view what, double commission_rate,
-                                   TDateTime date) {
+                                   std::string_view what, double commission_rate, TDateTime date) {
   const TSecurityValues& v = ComputeSecurityValues(sf_vp, false, false, date);
   const bool percent = v.security.sf_glv_ent == "%";
   const std::string currency = percent ? v.security.sf_vlt_nmn : v.security.sf_glv_ent;
@@ -48,16 +47,15 @@ TTrade TVPCALCBODM::CalculateTrade(int64_t sf_vp, std::string_view word, const T
     const std::string kind = v.security.sf_vln.empty() ? "0" : v.security.sf_vln;
     k = CreateOnConnection<TVLNBODM>(RequireConnection())->GetRate(kind, currency, date);
     if (k == 0)
-      throw EZoras(Msg(msg::ecErrorMissingTecajValuteDan,
-                       {kind, currency, regional::FormatDate(date)}));
+      throw EZoras(
+          Msg(msg::ecErrorMissingTecajValuteDan, {kind, currency, regional::FormatDate(date)}));
   }
   const double c = word == "buy" ? commission_rate / 100 : -commission_rate / 100;
   // The value of one lot at the given price, and its accrued part, in domestic currency.
   const double o = percent ? v.GlvTrn * k * given.price / 100 : given.price * k;
   const double accrued = (v.RevTrn + v.ObrTrn) * k;
   const auto net_of_commission = [&](double total) {
-    if (c + 1 == 0)
-      throw EZoras(Msg(msg::ecErrorValueNotComputable, {"provizija prodaje 100 %"}));
+    if (c + 1 == 0) throw EZoras(Msg(msg::ecErrorValueNotComputable, {"provizija prodaje 100 %"}));
     return total / (c + 1);
   };
 
@@ -73,7 +71,8 @@ TTrade TVPCALCBODM::CalculateTrade(int64_t sf_vp, std::string_view word, const T
   } else if (what == "price") {
     trade.commission = std::fabs(c * given.total);
     double price = 0;
-    if (given.volume != 0 && k != 0) price = net_of_commission(given.total) / given.volume - accrued;
+    if (given.volume != 0 && k != 0)
+      price = net_of_commission(given.total) / given.volume - accrued;
     price /= k;
     // In percent of the principal: a bond without principal has no price.
     if (percent) price = v.GlvTrn != 0 ? price / v.GlvTrn * 100 : 0;

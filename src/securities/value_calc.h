@@ -19,10 +19,10 @@ namespace zoras {
 
 // The four amounts of a purchase or sale.
 struct TTrade {
-  double total = 0;       // value with the commission
+  double total = 0;  // value with the commission
   double commission = 0;
-  double price = 0;       // per lot, or in percent of the principal for price unit "%"
-  double volume = 0;      // lots
+  double price = 0;   // per lot, or in percent of the principal for price unit "%"
+  double volume = 0;  // lots
 };
 
 class TVPCALCBODM : public TBODM {

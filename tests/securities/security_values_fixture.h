@@ -49,7 +49,8 @@ class TSecurityValuesTest : public TSchemaDatabaseTest {
     // Bonds ("O", "F" for the kind whose first coupon may lie ahead), shares, money.
     for (auto [fin, lst, fis] : {std::tuple{"O", "D", "P"}, std::tuple{"F", "D", "P"},
                                  std::tuple{"D", "L", "P"}, std::tuple{"G", "G", "G"}})
-      Insert(*dm_, "FIN", {{"SfFin", S(fin)}, {"NZV", S(fin)}, {"SFLST", S(lst)}, {"SFFIS", S(fis)}});
+      Insert(*dm_, "FIN",
+             {{"SfFin", S(fin)}, {"NZV", S(fin)}, {"SFLST", S(lst)}, {"SFFIS", S(fis)}});
     for (auto [sif, krt] : {std::pair{"%", "%"}, std::pair{"E", "EUR"}, std::pair{"U", "USD"},
                             std::pair{"D", "DEM"}, std::pair{"S", "SIT"}})
       Insert(*dm_, "SIF", {{"SSF", S("ENT")}, {"SIF", S(sif)}, {"KRT", S(krt)}});
@@ -70,8 +71,8 @@ class TSecurityValuesTest : public TSchemaDatabaseTest {
     TSchemaDatabaseTest::TearDown();
   }
 
-  void Security(int sf_vp, const std::string& krt, const std::string& fin,
-                const std::string& unit, double nominal, const std::string& nominal_currency = "E",
+  void Security(int sf_vp, const std::string& krt, const std::string& fin, const std::string& unit,
+                double nominal, const std::string& nominal_currency = "E",
                 const std::string& rate_kind = "") {
     using namespace market_data_test;
     Insert(*dm_, "SFVP",
@@ -93,19 +94,32 @@ class TSecurityValuesTest : public TSchemaDatabaseTest {
     };
     const auto text = [](const std::string& v) { return v.empty() ? TValue() : S(v); };
     Insert(*dm_, "KPN",
-           {{"SfKpn", I(k.sf_kpn)},       {"SfVp", I(k.sf_vp)},
-            {"StKpn", I(k.st_kpn)},       {"PrvDan", day(k.prv_dan)},
-            {"ZdnDan", day(k.zdn_dan)},   {"PrvDanTrg", day(k.prv_dan_trg)},
-            {"ZdnDanTrg", day(k.zdn_dan_trg)}, {"ZdnKpn", text(k.zdn_kpn)},
-            {"Glv", F(k.glv)},            {"GlvObr", F(k.glv_obr)},
-            {"SfObr", text(k.sf_obr)},    {"ObrObr", F(k.obr_obr)},
-            {"ObrPrc", F(k.obr_prc)},     {"SfObd", I(k.sf_obd)},
-            {"SfObm", text(k.sf_obm)},    {"SfObmTrg", text(k.sf_obm_trg)},
-            {"SfInx", text(k.sf_inx)},    {"InxObr", F(k.inx_obr)},
-            {"SfInxObr", text(k.sf_inx_obr)}, {"SfInxInx", text(k.sf_inx_inx)},
-            {"ObrPrpPrc", F(k.obr_prp_prc)}, {"InxPrpPrc", F(k.inx_prp_prc)},
-            {"SfFrqObrPrp", text(k.sf_frq_obr_prp)}, {"SfFrqInxPrp", text(k.sf_frq_inx_prp)},
-            {"SFZKR", text(k.sfzkr)},     {"USEDTVO", text(k.usedtvo)},
+           {{"SfKpn", I(k.sf_kpn)},
+            {"SfVp", I(k.sf_vp)},
+            {"StKpn", I(k.st_kpn)},
+            {"PrvDan", day(k.prv_dan)},
+            {"ZdnDan", day(k.zdn_dan)},
+            {"PrvDanTrg", day(k.prv_dan_trg)},
+            {"ZdnDanTrg", day(k.zdn_dan_trg)},
+            {"ZdnKpn", text(k.zdn_kpn)},
+            {"Glv", F(k.glv)},
+            {"GlvObr", F(k.glv_obr)},
+            {"SfObr", text(k.sf_obr)},
+            {"ObrObr", F(k.obr_obr)},
+            {"ObrPrc", F(k.obr_prc)},
+            {"SfObd", I(k.sf_obd)},
+            {"SfObm", text(k.sf_obm)},
+            {"SfObmTrg", text(k.sf_obm_trg)},
+            {"SfInx", text(k.sf_inx)},
+            {"InxObr", F(k.inx_obr)},
+            {"SfInxObr", text(k.sf_inx_obr)},
+            {"SfInxInx", text(k.sf_inx_inx)},
+            {"ObrPrpPrc", F(k.obr_prp_prc)},
+            {"InxPrpPrc", F(k.inx_prp_prc)},
+            {"SfFrqObrPrp", text(k.sf_frq_obr_prp)},
+            {"SfFrqInxPrp", text(k.sf_frq_inx_prp)},
+            {"SFZKR", text(k.sfzkr)},
+            {"USEDTVO", text(k.usedtvo)},
             {"INXVRD", F(k.inxvrd)}});
   }
 

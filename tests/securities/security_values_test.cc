@@ -80,9 +80,17 @@ TEST_P(SecurityValuesTest, ShareHasNoCouponAndItsNominalAsPriceMultiplier) {
 // the first day of the period is not in the window).
 TEST_P(SecurityValuesTest, FixedAmountAccruesByTheElapsedShareOfTheWindow) {
   Bond(2, "RS21");
-  Coupon({.sf_kpn = 20, .sf_vp = 2, .prv_dan = Day(2024, 1, 1), .zdn_dan = Day(2025, 1, 1),
-          .zdn_kpn = "D", .glv = 1000, .glv_obr = 1000, .sf_obr = "A", .obr_obr = 50,
-          .sf_obd = 12, .sf_obm = "<"});
+  Coupon({.sf_kpn = 20,
+          .sf_vp = 2,
+          .prv_dan = Day(2024, 1, 1),
+          .zdn_dan = Day(2025, 1, 1),
+          .zdn_kpn = "D",
+          .glv = 1000,
+          .glv_obr = 1000,
+          .sf_obr = "A",
+          .obr_obr = 50,
+          .sf_obd = 12,
+          .sf_obm = "<"});
   const struct {
     const char* why;
     TDateTime date;
@@ -113,8 +121,14 @@ TEST_P(SecurityValuesTest, FixedAmountAccruesByTheElapsedShareOfTheWindow) {
 // The valuation counts a 30/360 window on 30/360 days; the trade rules count actual days.
 TEST_P(SecurityValuesTest, ElapsedShareOfA360DayWindow) {
   Bond(3, "RS30");
-  Coupon({.sf_kpn = 30, .sf_vp = 3, .prv_dan = Day(2023, 1, 1), .zdn_dan = Day(2023, 6, 30),
-          .sf_obr = "A", .obr_obr = 40, .sf_obd = 360, .sf_obm = "="});
+  Coupon({.sf_kpn = 30,
+          .sf_vp = 3,
+          .prv_dan = Day(2023, 1, 1),
+          .zdn_dan = Day(2023, 6, 30),
+          .sf_obr = "A",
+          .obr_obr = 40,
+          .sf_obd = 360,
+          .sf_obm = "="});
   EXPECT_DOUBLE_EQ(Values(3, Day(2023, 3, 31)).ObrTrn, 40.0 * 90 / 181);
   EXPECT_DOUBLE_EQ(Valuation(3, Day(2023, 3, 31)).ObrTrn, 20);
 }
@@ -127,18 +141,23 @@ TEST_P(SecurityValuesTest, BoundaryModesShapeTheWindow) {
     double share;  // of the 10
     TDateTime window_end;
   } cases[] = {
-      {"0", Day(2024, 3, 2), 1.0 / 29, Day(2024, 3, 30)},   // 2nd to 30th
+      {"0", Day(2024, 3, 2), 1.0 / 29, Day(2024, 3, 30)},  // 2nd to 30th
       {"0", Day(2024, 3, 30), 1, Day(2024, 3, 30)},
-      {"<", Day(2024, 3, 2), 1.0 / 30, Day(2024, 3, 31)},   // 2nd to 31st
-      {"=", Day(2024, 3, 2), 2.0 / 31, Day(2024, 3, 31)},   // 1st to 31st
-      {">", Day(2024, 3, 2), 2.0 / 30, Day(2024, 3, 30)},   // 1st to 30th
+      {"<", Day(2024, 3, 2), 1.0 / 30, Day(2024, 3, 31)},  // 2nd to 31st
+      {"=", Day(2024, 3, 2), 2.0 / 31, Day(2024, 3, 31)},  // 1st to 31st
+      {">", Day(2024, 3, 2), 2.0 / 30, Day(2024, 3, 30)},  // 1st to 30th
   };
   int key = 40;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("mode ") + c.mode);
     Bond(key, "B" + std::to_string(key));
-    Coupon({.sf_kpn = key, .sf_vp = key, .prv_dan = Day(2024, 3, 1), .zdn_dan = Day(2024, 3, 31),
-            .sf_obr = "A", .obr_obr = 10, .sf_obm = c.mode});
+    Coupon({.sf_kpn = key,
+            .sf_vp = key,
+            .prv_dan = Day(2024, 3, 1),
+            .zdn_dan = Day(2024, 3, 31),
+            .sf_obr = "A",
+            .obr_obr = 10,
+            .sf_obm = c.mode});
     const TSecurityValues v = Values(key, c.date);
     EXPECT_DOUBLE_EQ(v.ObrTrn, 10 * c.share);
     EXPECT_EQ(v.ZdnDanKpn, c.window_end);
@@ -147,8 +166,13 @@ TEST_P(SecurityValuesTest, BoundaryModesShapeTheWindow) {
   // Without a mode the trade rules refuse to accrue a fixed amount; the valuation takes
   // the whole period.
   Bond(49, "B49");
-  Coupon({.sf_kpn = 49, .sf_vp = 49, .prv_dan = Day(2024, 3, 1), .zdn_dan = Day(2024, 3, 31),
-          .sf_obr = "A", .obr_obr = 10, .sf_obm = ""});
+  Coupon({.sf_kpn = 49,
+          .sf_vp = 49,
+          .prv_dan = Day(2024, 3, 1),
+          .zdn_dan = Day(2024, 3, 31),
+          .sf_obr = "A",
+          .obr_obr = 10,
+          .sf_obm = ""});
   EXPECT_EQ(Failure(49, Day(2024, 3, 2)), "Manjkajo meje obračuna kupona št. 1, Vp = B49.");
   EXPECT_DOUBLE_EQ(Valuation(49, Day(2024, 3, 2)).ObrTrn, 10 * 2.0 / 31);
 }
@@ -156,9 +180,16 @@ TEST_P(SecurityValuesTest, BoundaryModesShapeTheWindow) {
 // A trading period replaces the issuer's unless the issuer's dates are asked for.
 TEST_P(SecurityValuesTest, TradingPeriodOfTheCoupon) {
   Bond(5, "RS50");
-  Coupon({.sf_kpn = 50, .sf_vp = 5, .prv_dan = Day(2024, 1, 1), .zdn_dan = Day(2024, 12, 31),
-          .prv_dan_trg = Day(2024, 1, 11), .zdn_dan_trg = Day(2025, 1, 10), .sf_obr = "A",
-          .obr_obr = 366, .sf_obm = "=", .sf_obm_trg = "="});
+  Coupon({.sf_kpn = 50,
+          .sf_vp = 5,
+          .prv_dan = Day(2024, 1, 1),
+          .zdn_dan = Day(2024, 12, 31),
+          .prv_dan_trg = Day(2024, 1, 11),
+          .zdn_dan_trg = Day(2025, 1, 10),
+          .sf_obr = "A",
+          .obr_obr = 366,
+          .sf_obm = "=",
+          .sf_obm_trg = "="});
   // 11 January 2024 to 10 January 2025 is 366 days; 20 days to 30 January.
   EXPECT_DOUBLE_EQ(Values(5, Day(2024, 1, 30)).ObrTrn, 20);
   // The last day of the trading period is still in it.
@@ -192,9 +223,15 @@ TEST_P(SecurityValuesTest, IndexLinkedAccrualByMonth) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("method ") + c.method);
     Bond(key, "IX" + std::to_string(key));
-    Coupon({.sf_kpn = key, .sf_vp = key, .prv_dan = Day(2023, 12, 31),
-            .zdn_dan = Day(2024, 12, 31), .sf_obr = c.method, .obr_prc = 12, .sf_obd = 1,
-            .sf_obm = "<", .sf_inx = "I"});
+    Coupon({.sf_kpn = key,
+            .sf_vp = key,
+            .prv_dan = Day(2023, 12, 31),
+            .zdn_dan = Day(2024, 12, 31),
+            .sf_obr = c.method,
+            .obr_prc = 12,
+            .sf_obd = 1,
+            .sf_obm = "<",
+            .sf_inx = "I"});
     const TSecurityValues v = Values(key, c.date);
     EXPECT_NEAR(v.ObrTrn, c.interest, 1e-9);
     EXPECT_NEAR(v.RevTrn, c.revaluation, 1e-9);
@@ -208,11 +245,17 @@ TEST_P(SecurityValuesTest, ValuationCompoundsTheIndexByItsOwnPeriod) {
   Index("Y", Day(2024, 1, 1), 1.0);
   IndexPeriod("Y", 12);
   Bond(7, "IY");
-  Coupon({.sf_kpn = 70, .sf_vp = 7, .prv_dan = Day(2023, 12, 31), .zdn_dan = Day(2024, 12, 31),
-          .sf_obr = "z", .obr_prc = 0, .sf_obd = 12, .sf_obm = "<", .sf_inx = "Y"});
+  Coupon({.sf_kpn = 70,
+          .sf_vp = 7,
+          .prv_dan = Day(2023, 12, 31),
+          .zdn_dan = Day(2024, 12, 31),
+          .sf_obr = "z",
+          .obr_prc = 0,
+          .sf_obd = 12,
+          .sf_obm = "<",
+          .sf_inx = "Y"});
   EXPECT_NEAR(Values(7, Day(2024, 1, 31)).RevTrn, 100 * 0.01, 1e-12);
-  EXPECT_NEAR(Valuation(7, Day(2024, 1, 31)).RevTrn, 100 * (std::pow(1.01, 31.0 / 366) - 1),
-              1e-12);
+  EXPECT_NEAR(Valuation(7, Day(2024, 1, 31)).RevTrn, 100 * (std::pow(1.01, 31.0 / 366) - 1), 1e-12);
 }
 
 // Method "l" of the valuation accrues on the coupon's fixed index base in one interval.
@@ -220,8 +263,16 @@ TEST_P(SecurityValuesTest, ValuationMethodLOnTheCouponsIndexBase) {
   Index("L", Day(2020, 1, 1), 50.0);
   IndexPeriod("L", 1);
   Bond(8, "IL");
-  Coupon({.sf_kpn = 80, .sf_vp = 8, .prv_dan = Day(2024, 1, 1), .zdn_dan = Day(2024, 12, 31),
-          .sf_obr = "l", .obr_prc = 0, .sf_obd = 12, .sf_obm = "=", .sf_inx = "L", .inxvrd = 12});
+  Coupon({.sf_kpn = 80,
+          .sf_vp = 8,
+          .prv_dan = Day(2024, 1, 1),
+          .zdn_dan = Day(2024, 12, 31),
+          .sf_obr = "l",
+          .obr_prc = 0,
+          .sf_obd = 12,
+          .sf_obm = "=",
+          .sf_inx = "L",
+          .inxvrd = 12});
   // 1 January to 1 July 2024 is 183 of 366 days at 12 %.
   EXPECT_NEAR(Valuation(8, Day(2024, 7, 1)).RevTrn, 6, 1e-12);
   EXPECT_NEAR(Valuation(8, Day(2024, 7, 1)).ObrTrn, 0, 1e-12);
@@ -229,9 +280,17 @@ TEST_P(SecurityValuesTest, ValuationMethodLOnTheCouponsIndexBase) {
 
 TEST_P(SecurityValuesTest, AmortisingCouponAccruesOnItsOutstandingPrincipal) {
   Bond(9, "AMO");
-  Coupon({.sf_kpn = 90, .sf_vp = 9, .st_kpn = 3, .prv_dan = Day(2024, 6, 15),
-          .zdn_dan = Day(2025, 6, 15), .glv = 60, .glv_obr = 20, .sf_obr = "R", .obr_prc = 6,
-          .sf_obd = 12, .sf_obm = "="});
+  Coupon({.sf_kpn = 90,
+          .sf_vp = 9,
+          .st_kpn = 3,
+          .prv_dan = Day(2024, 6, 15),
+          .zdn_dan = Day(2025, 6, 15),
+          .glv = 60,
+          .glv_obr = 20,
+          .sf_obr = "R",
+          .obr_prc = 6,
+          .sf_obd = 12,
+          .sf_obm = "="});
   const TSecurityValues v = Values(9, Day(2024, 12, 14));
   // 15 June to 14 December: 183 days over the 365 of the year after.
   EXPECT_DOUBLE_EQ(v.ObrTrn, 60 * (0.06 * (183.0 / 365)));
@@ -248,15 +307,19 @@ TEST_P(SecurityValuesTest, FixedMethods) {
     const char* method;
     double glv, obr, rev;
   } cases[] = {
-      {10, "N", 100, 0, 0}, {11, "0", 100, 0, 0}, {12, "#", 99, 1.5, 0.2},
-      {13, "D", 1000, 0, 0},  // the nominal value
+      {10, "N", 100, 0, 0},       {11, "0", 100, 0, 0},
+      {12, "#", 99, 1.5, 0.2},    {13, "D", 1000, 0, 0},  // the nominal value
       {14, "K", 100, 2 * 3.0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("method ") + c.method);
     Bond(c.key, "FX" + std::to_string(c.key));
-    Coupon({.sf_kpn = c.key, .sf_vp = c.key, .prv_dan = Day(2024, 1, 1),
-            .zdn_dan = Day(2024, 12, 31), .sf_obr = c.method, .obr_obr = 2,
+    Coupon({.sf_kpn = c.key,
+            .sf_vp = c.key,
+            .prv_dan = Day(2024, 1, 1),
+            .zdn_dan = Day(2024, 12, 31),
+            .sf_obr = c.method,
+            .obr_obr = 2,
             .sf_inx_obr = "J"});
     for (TValueRules rules : {TValueRules::kTrade, TValueRules::kValuation}) {
       SCOPED_TRACE(rules == TValueRules::kTrade ? "trade" : "valuation");
@@ -272,7 +335,10 @@ TEST_P(SecurityValuesTest, FixedMethods) {
   // The valuation takes zeros, which a bond priced in percent cannot be valued on.
   EXPECT_EQ(Failure(12, Day(2024, 2, 1), TValueRules::kValuation), "Manjka glavnica VP");
   Security(22, "TRNE", "O", "E", 100);
-  Coupon({.sf_kpn = 22, .sf_vp = 22, .prv_dan = Day(2024, 1, 1), .zdn_dan = Day(2024, 12, 31),
+  Coupon({.sf_kpn = 22,
+          .sf_vp = 22,
+          .prv_dan = Day(2024, 1, 1),
+          .zdn_dan = Day(2024, 12, 31),
           .sf_obr = "#"});
   const TSecurityValues zero = Valuation(22, Day(2024, 2, 1));
   EXPECT_EQ(zero.GlvTrn, 0);
@@ -283,32 +349,56 @@ TEST_P(SecurityValuesTest, FixedMethods) {
 
 TEST_P(SecurityValuesTest, IndexAmountWithoutAnIndexValue) {
   Bond(15, "KX");
-  Coupon({.sf_kpn = 15, .sf_vp = 15, .prv_dan = Day(2024, 1, 1), .zdn_dan = Day(2024, 12, 31),
-          .sf_obr = "K", .obr_obr = 2, .sf_inx_obr = "Q"});
+  Coupon({.sf_kpn = 15,
+          .sf_vp = 15,
+          .prv_dan = Day(2024, 1, 1),
+          .zdn_dan = Day(2024, 12, 31),
+          .sf_obr = "K",
+          .obr_obr = 2,
+          .sf_inx_obr = "Q"});
   EXPECT_EQ(Failure(15, Day(2024, 3, 5)), "Manjka index Q z dne 05.03.2024.");
   EXPECT_EQ(Valuation(15, Day(2024, 3, 5)).ObrTrn, 0);
 }
 
 TEST_P(SecurityValuesTest, ValuationFindsTheFirstCouponOfABondBeforeItsIssue) {
   Bond(16, "NEW", "F");
-  Coupon({.sf_kpn = 160, .sf_vp = 16, .prv_dan = Day(2025, 1, 1), .zdn_dan = Day(2025, 12, 31),
-          .glv = 1000, .sf_obr = "O", .obr_prc = 5, .sf_obm = "<"});
+  Coupon({.sf_kpn = 160,
+          .sf_vp = 16,
+          .prv_dan = Day(2025, 1, 1),
+          .zdn_dan = Day(2025, 12, 31),
+          .glv = 1000,
+          .sf_obr = "O",
+          .obr_prc = 5,
+          .sf_obm = "<"});
   const TSecurityValues v = Valuation(16, Day(2024, 11, 1));
   EXPECT_EQ(v.GlvTrn, 1000);
   EXPECT_EQ(v.ObrTrn, 0);
   EXPECT_EQ(v.SfKpn, 160);
   // Another kind of bond has no coupon then.
   Bond(17, "OLD", "O");
-  Coupon({.sf_kpn = 170, .sf_vp = 17, .prv_dan = Day(2025, 1, 1), .zdn_dan = Day(2025, 12, 31),
-          .glv = 1000, .sf_obr = "O", .obr_prc = 5, .sf_obm = "<"});
+  Coupon({.sf_kpn = 170,
+          .sf_vp = 17,
+          .prv_dan = Day(2025, 1, 1),
+          .zdn_dan = Day(2025, 12, 31),
+          .glv = 1000,
+          .sf_obr = "O",
+          .obr_prc = 5,
+          .sf_obm = "<"});
   EXPECT_EQ(Failure(17, Day(2024, 11, 1), TValueRules::kValuation), "Manjka kupon.");
 }
 
 // With DTVO on, the day's theoretical values replace the accrual of methods A, a and l.
 TEST_P(SecurityValuesTest, DayTheoreticalValuesReplaceTheAccrual) {
   Bond(18, "DTV");
-  Coupon({.sf_kpn = 180, .sf_vp = 18, .prv_dan = Day(2024, 1, 1), .zdn_dan = Day(2024, 12, 31),
-          .glv = 100, .sf_obr = "a", .obr_prc = 6, .sf_obd = 12, .sf_obm = "=",
+  Coupon({.sf_kpn = 180,
+          .sf_vp = 18,
+          .prv_dan = Day(2024, 1, 1),
+          .zdn_dan = Day(2024, 12, 31),
+          .glv = 100,
+          .sf_obr = "a",
+          .obr_prc = 6,
+          .sf_obd = 12,
+          .sf_obm = "=",
           .usedtvo = "D"});
   Theoretical(18, Day(2024, 5, 2), 97, 4.5, 0);
   EXPECT_EQ(Valuation(18, Day(2024, 5, 2), true).ObrTrn, 4.5);
@@ -317,28 +407,51 @@ TEST_P(SecurityValuesTest, DayTheoreticalValuesReplaceTheAccrual) {
   // decimal by variant 8).
   const double accrued = RoundDec(1, 100 * 0.06 * 124 / 366);
   EXPECT_DOUBLE_EQ(Valuation(18, Day(2024, 5, 3), true).ObrTrn, accrued);
-  EXPECT_DOUBLE_EQ(Valuation(18, Day(2024, 5, 2), false).ObrTrn, RoundDec(1, 100 * 0.06 * 123 / 366));
+  EXPECT_DOUBLE_EQ(Valuation(18, Day(2024, 5, 2), false).ObrTrn,
+                   RoundDec(1, 100 * 0.06 * 123 / 366));
 }
 
 TEST_P(SecurityValuesTest, CouponRoundingCodeRoundsTheResults) {
   Bond(19, "RND");
-  Coupon({.sf_kpn = 190, .sf_vp = 19, .prv_dan = Day(2024, 1, 1), .zdn_dan = Day(2025, 1, 1),
-          .zdn_kpn = "D", .glv = 1000, .sf_obr = "A", .obr_obr = 50, .sf_obm = "<",
+  Coupon({.sf_kpn = 190,
+          .sf_vp = 19,
+          .prv_dan = Day(2024, 1, 1),
+          .zdn_dan = Day(2025, 1, 1),
+          .zdn_kpn = "D",
+          .glv = 1000,
+          .sf_obr = "A",
+          .obr_obr = 50,
+          .sf_obm = "<",
           .sfzkr = "2"});
   EXPECT_EQ(Values(19, Day(2024, 7, 1)).ObrTrn, RoundDec(2, 50.0 * 182 / 366));
 }
 
 TEST_P(SecurityValuesTest, MethodGRoundsSimpleInterestOnTheBase) {
   Bond(20, "GGG");
-  Coupon({.sf_kpn = 200, .sf_vp = 20, .prv_dan = Day(2024, 1, 1), .zdn_dan = Day(2024, 12, 31),
-          .glv = 1000, .sf_obr = "G", .obr_prc = 5, .sf_obd = 12, .sf_obm = "="});
+  Coupon({.sf_kpn = 200,
+          .sf_vp = 20,
+          .prv_dan = Day(2024, 1, 1),
+          .zdn_dan = Day(2024, 12, 31),
+          .glv = 1000,
+          .sf_obr = "G",
+          .obr_prc = 5,
+          .sf_obd = 12,
+          .sf_obm = "="});
   EXPECT_DOUBLE_EQ(Values(20, Day(2024, 4, 9)).ObrTrn, RoundDec(2, 0.05 * 100.0 / 366 * 1000));
 }
 
 TEST_P(SecurityValuesTest, PrincipalAndInterestPartsAddedToThePrincipal) {
   Bond(21, "PRP");
-  Coupon({.sf_kpn = 210, .sf_vp = 21, .prv_dan = Day(2024, 1, 1), .zdn_dan = Day(2024, 12, 31),
-          .glv = 100, .sf_obr = "x", .obr_prc = 12, .sf_obd = 1, .sf_obm = "=", .obr_prp_prc = 25,
+  Coupon({.sf_kpn = 210,
+          .sf_vp = 21,
+          .prv_dan = Day(2024, 1, 1),
+          .zdn_dan = Day(2024, 12, 31),
+          .glv = 100,
+          .sf_obr = "x",
+          .obr_prc = 12,
+          .sf_obd = 1,
+          .sf_obm = "=",
+          .obr_prp_prc = 25,
           .sf_frq_obr_prp = "1"});
   const TSecurityValues v = Values(21, Day(2024, 1, 31));
   EXPECT_DOUBLE_EQ(v.ObrKpnPrp, 3);
@@ -354,23 +467,51 @@ TEST_P(SecurityValuesTest, FailureTexts) {
   Security(31, "NONOM", "O", "%", 1000, "");
   Security(32, "NOFIN", "X", "E", 1);  // a kind without a FIN row
   Bond(33, "NOMETH");
-  Coupon({.sf_kpn = 330, .sf_vp = 33, .prv_dan = Day(2024, 1, 1), .zdn_dan = Day(2024, 12, 31),
+  Coupon({.sf_kpn = 330,
+          .sf_vp = 33,
+          .prv_dan = Day(2024, 1, 1),
+          .zdn_dan = Day(2024, 12, 31),
           .sf_obr = "Q"});
   Bond(34, "NOGLV");
-  Coupon({.sf_kpn = 340, .sf_vp = 34, .prv_dan = Day(2024, 1, 1), .zdn_dan = Day(2024, 12, 31),
-          .glv = 0, .sf_obr = "A", .obr_obr = 1});
+  Coupon({.sf_kpn = 340,
+          .sf_vp = 34,
+          .prv_dan = Day(2024, 1, 1),
+          .zdn_dan = Day(2024, 12, 31),
+          .glv = 0,
+          .sf_obr = "A",
+          .obr_obr = 1});
   Bond(35, "NOIDX");
-  Coupon({.sf_kpn = 350, .sf_vp = 35, .prv_dan = Day(2024, 1, 1), .zdn_dan = Day(2024, 12, 31),
-          .sf_obr = "O", .obr_prc = 5, .sf_obm = "<", .sf_inx = "Z"});
+  Coupon({.sf_kpn = 350,
+          .sf_vp = 35,
+          .prv_dan = Day(2024, 1, 1),
+          .zdn_dan = Day(2024, 12, 31),
+          .sf_obr = "O",
+          .obr_prc = 5,
+          .sf_obm = "<",
+          .sf_inx = "Z"});
   Bond(36, "PER4");
-  Coupon({.sf_kpn = 360, .sf_vp = 36, .prv_dan = Day(2024, 1, 1), .zdn_dan = Day(2024, 12, 31),
-          .sf_obr = "R", .obr_prc = 5, .sf_obd = 4});
+  Coupon({.sf_kpn = 360,
+          .sf_vp = 36,
+          .prv_dan = Day(2024, 1, 1),
+          .zdn_dan = Day(2024, 12, 31),
+          .sf_obr = "R",
+          .obr_prc = 5,
+          .sf_obd = 4});
   Security(37, "ZERONOM", "O", "%", 0);
-  Coupon({.sf_kpn = 370, .sf_vp = 37, .prv_dan = Day(2024, 1, 1), .zdn_dan = Day(2024, 12, 31),
+  Coupon({.sf_kpn = 370,
+          .sf_vp = 37,
+          .prv_dan = Day(2024, 1, 1),
+          .zdn_dan = Day(2024, 12, 31),
           .sf_obr = "D"});
   Bond(38, "FIRST");
-  Coupon({.sf_kpn = 380, .sf_vp = 38, .st_kpn = 2, .prv_dan = Day(2024, 1, 1),
-          .zdn_dan = Day(2024, 12, 31), .sf_obr = "k", .obr_prc = 5, .sf_obm = "<",
+  Coupon({.sf_kpn = 380,
+          .sf_vp = 38,
+          .st_kpn = 2,
+          .prv_dan = Day(2024, 1, 1),
+          .zdn_dan = Day(2024, 12, 31),
+          .sf_obr = "k",
+          .obr_prc = 5,
+          .sf_obm = "<",
           .sf_inx = "I"});
   Index("I", Day(2023, 1, 1), 1.0);
   const TDateTime d = Day(2024, 3, 5);
@@ -390,8 +531,7 @@ TEST_P(SecurityValuesTest, FailureTexts) {
        "Izracun obresti podanih na  4 mesecev ni podprt ! SfVp = 36, SfKpn = 360"},
       {37, "Manjka glavnica VP z dne 05.03.2024 za preracun tecaja. VP = ZERONOM.",
        "Manjka glavnica VP"},
-      {38, "Manjka prvi kupon za papir FIRST !",
-       "Manjka prvi kupon. SfVp = 38, SfKpn = 380"},
+      {38, "Manjka prvi kupon za papir FIRST !", "Manjka prvi kupon. SfVp = 38, SfKpn = 380"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -404,8 +544,12 @@ TEST_P(SecurityValuesTest, FailureTexts) {
 
 TEST_P(SecurityValuesTest, ComputedValuesAreKeptButFailuresAreNot) {
   Bond(40, "KEEP");
-  Coupon({.sf_kpn = 400, .sf_vp = 40, .prv_dan = Day(2024, 1, 1), .zdn_dan = Day(2024, 12, 31),
-          .sf_obr = "A", .obr_obr = 10});
+  Coupon({.sf_kpn = 400,
+          .sf_vp = 40,
+          .prv_dan = Day(2024, 1, 1),
+          .zdn_dan = Day(2024, 12, 31),
+          .sf_obr = "A",
+          .obr_obr = 10});
   auto calc = TBODM::CreateOnConnection<TVPCALCBODM>(*dm_);
   const double first = calc->ComputeSecurityValues(40, false, false, Day(2024, 3, 5)).ObrTrn;
   dm_->dbZor().Execute("UPDATE KPN SET ObrObr = 20 WHERE SfKpn = 400");
@@ -425,7 +569,7 @@ class TradeCalculatorTest : public SecurityValuesTest {
   TTrade Calculate(int sf_vp, const char* word, TTrade given, const char* what, double rate,
                    TDateTime date = Day(2024, 7, 1)) {
     return TBODM::CreateOnConnection<TVPCALCBODM>(*dm_)->CalculateTrade(sf_vp, word, given, what,
-                                                                         rate, date);
+                                                                        rate, date);
   }
 };
 
@@ -459,8 +603,15 @@ TEST_P(TradeCalculatorTest, AnyTwoGiveTheThird) {
 // A bond's price comes out in percent of its principal, whether or not a price was given.
 TEST_P(TradeCalculatorTest, BondPriceInPercentOfThePrincipal) {
   Bond(2, "RS21");
-  Coupon({.sf_kpn = 20, .sf_vp = 2, .prv_dan = Day(2024, 1, 1), .zdn_dan = Day(2025, 1, 1),
-          .zdn_kpn = "D", .glv = 1000, .sf_obr = "A", .obr_obr = 50, .sf_obm = "<"});
+  Coupon({.sf_kpn = 20,
+          .sf_vp = 2,
+          .prv_dan = Day(2024, 1, 1),
+          .zdn_dan = Day(2025, 1, 1),
+          .zdn_kpn = "D",
+          .glv = 1000,
+          .sf_obr = "A",
+          .obr_obr = 50,
+          .sf_obm = "<"});
   const double accrued = 50.0 * 182 / 366;
   const TTrade t =
       Calculate(2, "buy", {.total = 2 * (1010 + accrued), .price = 0, .volume = 2}, "price", 0);
