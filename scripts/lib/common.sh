@@ -7,7 +7,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 ZORAS_PACKAGES=(
   g++ cmake ninja-build pkg-config
   libboost-dev libpugixml-dev libsqlite3-dev libpq-dev libcli11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libicu-dev libquantlib0-dev
   postgresql python3 python3-zeep python3-suds gsoap libgsoap-dev wrk curl
   clang libclang-rt-14-dev
 )

@@ -109,7 +109,10 @@ double CompoundRate(int p, TDateTime b, TDateTime c, double d) {
       part = Days30360(b, c);
       last = b;
     } else {
-      part = static_cast<double>(last.Days() + 1 - std::max(c, h).Days());
+      // The 360 days of the code 100 from 1 January end on 26 December (25 in a leap year),
+      // so for a first day in the last days of December the first period holds none of
+      // the days: it adds nothing, not a negative count.
+      part = static_cast<double>(std::max<int64_t>(0, last.Days() + 1 - std::max(c, h).Days()));
     }
     periods += part / length;
     h = last.AddDays(1);
