@@ -304,27 +304,26 @@ std::optional<int64_t> TDOGBODM::PeriodAt(TDateTime date) {
   return period.AsInteger();
 }
 
-double TDOGBODM::SumOfPeriod(const char* sql, int64_t id_pog, int64_t sf_vp) {
+double TDOGBODM::SumOfPeriod(const char* const (&sql)[2], int64_t id_pog, int64_t sf_vp) {
   const std::optional<int64_t> period = PeriodAt(Now());
   if (!period) return 0;
   qSum.Close();
   qSum.SQL().Clear();
-  qSum.SQL().SetText(sql);
+  qSum.SQL().AddAll(sql);
   qSum.ParamByName("IDPOG").AsInteger(id_pog);
   qSum.ParamByName("SFVP").AsInteger(sf_vp);
   qSum.ParamByName("IDOBD").AsInteger(*period);
   qSum.Open();
+  // SUM over no rows is one null row: 0.
   return qSum.DataSet().Value(0).AsFloat();
 }
 
 double TDOGBODM::GetHeldLots(int64_t id_pog, int64_t sf_vp) {
-  return SumOfPeriod((std::string(kHeldLotsSql[0]) + "\n" + kHeldLotsSql[1]).c_str(), id_pog,
-                     sf_vp);
+  return SumOfPeriod(kHeldLotsSql, id_pog, sf_vp);
 }
 
 double TDOGBODM::GetReservedLots(int64_t id_pog, int64_t sf_vp) {
-  return SumOfPeriod((std::string(kReservedLotsSql[0]) + "\n" + kReservedLotsSql[1]).c_str(),
-                     id_pog, sf_vp);
+  return SumOfPeriod(kReservedLotsSql, id_pog, sf_vp);
 }
 
 double TDOGBODM::RateFactor(TDateTime date, double rate) {

@@ -129,9 +129,8 @@ class TDOGBODM : public TBODM {
   };
 
   std::optional<int64_t> PeriodAt(TDateTime date);
-  double SumOfPeriod(const char* sql, int64_t id_pog, int64_t sf_vp);
+  double SumOfPeriod(const char* const (&sql)[2], int64_t id_pog, int64_t sf_vp);
   void PrepareValuation(const std::vector<int64_t>& securities, TDateTime date);
-  void ValueRow(TMemTable& rows);
 
   TCouponData data_{this};
   bool dtvo_ = false;
