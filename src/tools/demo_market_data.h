@@ -6,10 +6,15 @@
 // day hold the same rows.
 #pragma once
 
+#include <string_view>
+
 #include "base/datetime.h"
 #include "db/database.h"
 
 namespace zoras {
+
+// The instrument kind of the SFVP entries that stand for money rather than a security.
+inline constexpr std::string_view kDemoMoneyKind = "G";
 
 // Inserts the reference data on the caller's connection and transaction, after the login
 // data (it moves the ID counter of persons past its own clients). Throws EDatabaseError
