@@ -126,9 +126,9 @@ const TDemoCoupon* DemoCouponAt(const TDemoBondTerms& terms, TDateTime day) {
   return nullptr;
 }
 
-void InsertDemoIndexAndTheoreticalValues(
-    TDbConnection& db, TDateTime today, const std::vector<std::pair<int, TDemoBondTerms>>& bonds,
-    const std::vector<TDateTime>& days) {
+void InsertDemoIndexAndTheoreticalValues(TDbConnection& db, TDateTime today,
+                                         const std::vector<std::pair<int, TDemoBondTerms>>& bonds,
+                                         const std::vector<TDateTime>& days) {
   // The index compounds monthly: each value is the month's change in percent.
   InsertDemoRow(db, "SfInx", {{"SfInx", Text(kDemoPriceIndex)}, {"Obd", TValue::Integer(1)}});
   TDemoInsert inx(db, "INX", {"SfInx", "Dan", "Inx"});

@@ -44,8 +44,8 @@ const TDemoCoupon* DemoCouponAt(const TDemoBondTerms& terms, TDateTime day);
 // Inserts the index code with its monthly values up to the month before `today` (the
 // current month is not yet published) and the theoretical values of the bonds that have
 // them on `days`; `bonds` pairs each bond's SfVp with its terms. Throws EDatabaseError.
-void InsertDemoIndexAndTheoreticalValues(
-    TDbConnection& db, TDateTime today, const std::vector<std::pair<int, TDemoBondTerms>>& bonds,
-    const std::vector<TDateTime>& days);
+void InsertDemoIndexAndTheoreticalValues(TDbConnection& db, TDateTime today,
+                                         const std::vector<std::pair<int, TDemoBondTerms>>& bonds,
+                                         const std::vector<TDateTime>& days);
 
 }  // namespace zoras

@@ -239,10 +239,10 @@ class TDepository {
       : db_(db),
         today_(today),
         dog_(db, "DOG",
-             {"IdDog", "IdPog",  "IdObd",  "Dan",     "SfDog",  "SfPdg",  "IdPsl",  "IdNrc",
-              "SfVp",  "SfDjv",  "SfGlvEnt", "SFFIS", "Lot",    "GlvTcj", "GlvVlt", "ObrVlt",
-              "RevVlt", "SfVlt", "TcjVlt", "Vp",      "Rez",    "SfVpGot", "Got",   "Obv",
-              "Ter",   "SfZrr",  "SfKpn",  "IdVpPrd", "IdDogGot"}),
+             {"IdDog",  "IdPog", "IdObd",    "Dan",     "SfDog",   "SfPdg",   "IdPsl",  "IdNrc",
+              "SfVp",   "SfDjv", "SfGlvEnt", "SFFIS",   "Lot",     "GlvTcj",  "GlvVlt", "ObrVlt",
+              "RevVlt", "SfVlt", "TcjVlt",   "Vp",      "Rez",     "SfVpGot", "Got",    "Obv",
+              "Ter",    "SfZrr", "SfKpn",    "IdVpPrd", "IdDogGot"}),
         nrc_(db, "NRC", {"IdNrc", "SFNRC", "SFSNR", "IDPOG", "SFVP", "ROK", "DAN", "LOT"}),
         psl_(db, "PSL", {"IdPsl", "IdNrc", "Dan", "Cas", "Lot", "GlvTcj", "SfBrk"}) {}
 
@@ -301,8 +301,8 @@ class TDepository {
                             {{"SFINX", Text(kDemoPriceIndex)}});
     for (i.First(); !i.Eof(); i.Next())
       index_.emplace_back(i.FieldByName("Dan").AsDateTime(), i.FieldByName("Inx").AsFloat());
-    TMemTable r = db_.Query(
-        "SELECT Dan, Tcj FROM VLN WHERE SfVlt = 'U' AND SfVln = '0' ORDER BY Dan");
+    TMemTable r =
+        db_.Query("SELECT Dan, Tcj FROM VLN WHERE SfVlt = 'U' AND SfVln = '0' ORDER BY Dan");
     for (r.First(); !r.Eof(); r.Next())
       dollar_.emplace_back(r.FieldByName("Dan").AsDateTime(), r.FieldByName("Tcj").AsFloat());
   }
@@ -318,9 +318,8 @@ class TDepository {
     for (const auto& [sf_vp, currency, krt, nzv] :
          {std::tuple{kEuro, "E", "EUR", "Denarna sredstva v evrih"},
           std::tuple{kDollar, "U", "USD", "Denarna sredstva v ameriških dolarjih"}}) {
-      sfvp.Run({Int(sf_vp), Text(kDemoMoneyKind), Text(currency), Text("0"), Text(krt),
-                Text(nzv), Num(1), Text(currency), Text(currency), Text("N"),
-                Int(kMostCautiousGroup)});
+      sfvp.Run({Int(sf_vp), Text(kDemoMoneyKind), Text(currency), Text("0"), Text(krt), Text(nzv),
+                Num(1), Text(currency), Text(currency), Text("N"), Int(kMostCautiousGroup)});
       InsertDemoRow(db_, "EUROSFVP", {{"SfVp", Int(sf_vp)}});
       TSecurity s;
       s.sf_vp = sf_vp;
@@ -368,8 +367,8 @@ class TDepository {
     if (c == nullptr) return v;
     v.principal = Round(c->glv * v.price / 100, 4);
     const double rate = c->sf_obr == "A" ? c->obr_obr / c->glv * 100 : c->obr_prc;
-    v.interest = Round(
-        c->glv * rate / 100 * static_cast<double>(day.Days() - c->prv_dan.Days()) / 365, 4);
+    v.interest =
+        Round(c->glv * rate / 100 * static_cast<double>(day.Days() - c->prv_dan.Days()) / 365, 4);
     return v;
   }
 
@@ -558,10 +557,10 @@ class TDepository {
       if (row.zdn_dan == day) k = &row;
     if (k == nullptr) return;
     const double revaluation = Revaluation(*k);
-    const double interest =
-        k->sf_obr == "A"   ? k->obr_obr
-        : k->sf_obr == "0" ? 0
-                           : Round((k->glv + revaluation) * k->obr_prc / 100, 2);
+    const double interest = k->sf_obr == "A" ? k->obr_obr
+                            : k->sf_obr == "0"
+                                ? 0
+                                : Round((k->glv + revaluation) * k->obr_prc / 100, 2);
     TAction pay = Do(TAct::kCouponPayment, sf_vp);
     for (const THolding& h : positions_[sf_vp].holdings) {
       TRow r{.dan = day, .sf_dog = kCoupon, .sf_pdg = kCouponSubKind, .sf_vp = sf_vp};
@@ -691,7 +690,7 @@ class TDepository {
       pool.push_back(sf_vp);
     }
     std::shuffle(pool.begin(), pool.end(), random);
-    const size_t wanted = funds_only   ? 1 + random() % 3
+    const size_t wanted = funds_only  ? 1 + random() % 3
                           : successor ? 2 + random() % 3
                                       : 5 + random() % 16;
     pool.resize(std::min(pool.size(), wanted));
@@ -731,7 +730,7 @@ class TDepository {
         const bool all = random() % 2 == 0;
         if (s.maturity.IsZero() || days[sale] < s.maturity)
           Schedule(days[sale], Do(TAct::kSell, sf_vp,
-                                all ? lots : Round(lots / 2, static_cast<int>(s.lot_decimals))));
+                                  all ? lots : Round(lots / 2, static_cast<int>(s.lot_decimals))));
       }
       held.push_back(sf_vp);
     }

@@ -329,16 +329,18 @@ void InsertSecurities(TDbConnection& db, std::vector<TSecurity>& securities, TDa
       {"SfVP", "SfOsbIzd", "SfFin", "SfGlvEnt", "SfVln", "Krt", "Nzv", "GlvNmn", "SfVltNmn",
        "ZpdVp", "Isin", "KrtKDD", "SfGlvEntTrg", "LOTEMS", "CFI", "NetPrikaz"});
   TInsert ktc(db, "KTC", {"SfKtc", "SfVp", "SfTrg", "Dan", "DanPrk"});
-  TInsert kpn(db, "KPN",
-              {"SfKpn",     "SfVp",     "StKpn",     "PrvDan",      "ZdnDan",      "PrvDanTrg",
-               "ZdnDanTrg", "ZdnKpn",   "Glv",       "GlvObr",      "SfObr",       "ObrObr",
-               "ObrPrc",    "SfObd",    "SfObm",     "SfObmTrg",    "SfInx",       "InxObr",
-               "SfInxObr",  "SfInxInx", "ObrPrpPrc", "InxPrpPrc",   "SfFrqObrPrp", "SfFrqInxPrp",
-               "SFZKR",     "USEDTVO",  "INXVRD"});
+  TInsert kpn(
+      db, "KPN",
+      {"SfKpn",     "SfVp",        "StKpn",       "PrvDan", "ZdnDan",   "PrvDanTrg", "ZdnDanTrg",
+       "ZdnKpn",    "Glv",         "GlvObr",      "SfObr",  "ObrObr",   "ObrPrc",    "SfObd",
+       "SfObm",     "SfObmTrg",    "SfInx",       "InxObr", "SfInxObr", "SfInxInx",  "ObrPrpPrc",
+       "InxPrpPrc", "SfFrqObrPrp", "SfFrqInxPrp", "SFZKR",  "USEDTVO",  "INXVRD"});
   TInsert skl(db, "SFVPSKL", {"SfVP", "PvzIn", "PvzOut", "SpIzj", "STOPNKP"});
   TInsert vpkro(db, "VPKRO", {"SfVpKro", "SfVp", "SfTrgVrd", "Dan", "SfVrd"});
   const TDateTime listed = TDateTime::Encode(2015, 3, 2);
-  const auto optional_text = [](std::string_view text) { return text.empty() ? Null() : Text(text); };
+  const auto optional_text = [](std::string_view text) {
+    return text.empty() ? Null() : Text(text);
+  };
   const auto optional_day = [](TDateTime day) { return day.IsZero() ? Null() : Day(day); };
   int sf_ktc = 0, sf_kpn = 0, sf_vp_kro = 0, bond = 0;
   for (TSecurity& s : securities) {
@@ -362,19 +364,32 @@ void InsertSecurities(TDbConnection& db, std::vector<TSecurity>& securities, TDa
       maturity = Day(terms.maturity);
       s.maturity = terms.maturity;
       for (const TDemoCoupon& c : terms.coupons) {
-        kpn.Run({Int(++sf_kpn),         Int(s.sf_vp),
-                 Int(c.st_kpn),         Day(c.prv_dan),
-                 Day(c.zdn_dan),        optional_day(c.prv_dan_trg),
-                 optional_day(c.zdn_dan_trg), Text(c.last ? "D" : "N"),
-                 Num(c.glv),            Num(c.glv_obr),
-                 Text(c.sf_obr),        Num(c.obr_obr),
-                 Num(c.obr_prc),        Int(c.sf_obd),
-                 Text(c.sf_obm),        Text(c.sf_obm_trg),
-                 optional_text(c.sf_inx), Num(0),
-                 Null(),                Null(),
-                 Num(0),                Num(0),
-                 Text("0"),             Text("0"),
-                 optional_text(c.sfzkr), Text(c.usedtvo),
+        kpn.Run({Int(++sf_kpn),
+                 Int(s.sf_vp),
+                 Int(c.st_kpn),
+                 Day(c.prv_dan),
+                 Day(c.zdn_dan),
+                 optional_day(c.prv_dan_trg),
+                 optional_day(c.zdn_dan_trg),
+                 Text(c.last ? "D" : "N"),
+                 Num(c.glv),
+                 Num(c.glv_obr),
+                 Text(c.sf_obr),
+                 Num(c.obr_obr),
+                 Num(c.obr_prc),
+                 Int(c.sf_obd),
+                 Text(c.sf_obm),
+                 Text(c.sf_obm_trg),
+                 optional_text(c.sf_inx),
+                 Num(0),
+                 Null(),
+                 Null(),
+                 Num(0),
+                 Num(0),
+                 Text("0"),
+                 Text("0"),
+                 optional_text(c.sfzkr),
+                 Text(c.usedtvo),
                  Num(0)});
       }
       s.price = Round(std::uniform_real_distribution<double>(96.0, 104.0)(random), 2);
@@ -401,8 +416,8 @@ void InsertSecurities(TDbConnection& db, std::vector<TSecurity>& securities, TDa
       skl.Run({Int(s.sf_vp), Num(s.sf_vp % 2 ? 3.0 : 2.0), Num(1.0), Text("mesečno"), Text("N")});
     vpkro.Run({Int(++sf_vp_kro), Int(s.sf_vp), Int(s.market), Day(listed), Text("1")});
     if (s.sf_vp == kUnvaluedShare)
-      vpkro.Run({Int(++sf_vp_kro), Int(s.sf_vp), Int(s.market), Day(today.AddDays(-90)),
-                 Text("0")});
+      vpkro.Run(
+          {Int(++sf_vp_kro), Int(s.sf_vp), Int(s.market), Day(today.AddDays(-90)), Text("0")});
   }
 }
 

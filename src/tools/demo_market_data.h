@@ -1,9 +1,10 @@
 // The reference data `zorasctl demo` adds beside the login data: the code lists, banks,
 // brokers, currencies, countries, markets, some forty securities of invented issuers with
-// their listings, coupons and fund terms, a year of daily prices and exchange rates up to
-// `today`, and clients with their categories and consents. Every name is invented; the
-// figures come from a generator with a fixed seed, so two demo databases made on the same
-// day hold the same rows.
+// their listings, valuation listings and fund terms, the bonds' complete coupon tables
+// (tools/demo_bonds.h) with the price index and theoretical values, a year of daily prices
+// and exchange rates up to `today`, and clients with their categories and consents. Every
+// name is invented; the figures come from a generator with a fixed seed, so two demo
+// databases made on the same day hold the same rows.
 #pragma once
 
 #include <string_view>
