@@ -8,6 +8,7 @@
 
 #include "packet/base64.h"
 #include "tools/demo_contracts.h"
+#include "tools/demo_depository.h"
 #include "tools/demo_market_data.h"
 #include "tools/demo_notices.h"
 #include "tools/demo_orders.h"
@@ -194,6 +195,9 @@ void InsertDemoData(TDbConnection& db, TDateTime today) {
   InsertDemoRegister(db);
   InsertDemoNotices(db);
   InsertDemoThirdRights(db, today);
+  // Last: the money entries it adds must not take the securities' places in the lists
+  // the steps above pick from, nor their investor-profile groups.
+  InsertDemoDepository(db, today);
 }
 
 }  // namespace zoras

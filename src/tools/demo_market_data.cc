@@ -11,31 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/demo_bonds.h"
 #include "tools/demo_rows.h"
 
 namespace zoras {
 namespace {
 
-// One INSERT text per table, run once per row, so the driver prepares it once. Table and
-// column names are this file's own constants; every value is bound.
-class TInsert {
- public:
-  TInsert(TDbConnection& db, std::string_view table, std::vector<std::string_view> columns)
-      : db_(db), columns_(std::move(columns)), sql_(DemoInsertText(table, columns_)) {}
-
-  // The values in the order of the columns.
-  void Run(std::initializer_list<TValue> values) {
-    TSqlParams params;
-    size_t i = 0;
-    for (const TValue& value : values) params.Set(columns_.at(i++), value);
-    db_.Execute(sql_, params);
-  }
-
- private:
-  TDbConnection& db_;
-  std::vector<std::string_view> columns_;
-  std::string sql_;
-};
+using TInsert = TDemoInsert;
 
 TValue Text(std::string_view text) { return TValue::Text(std::string(text)); }
 TValue Int(int64_t value) { return TValue::Integer(value); }
@@ -124,7 +106,11 @@ void InsertCodeLists(TDbConnection& db) {
         {"T", "TAK", "Takoj ali prekliči", ""}}},
       {"PIR",
        {{"N", "NAJ", "Najboljša izvršitev", ""}, {"T", "TRG", "Izvršitev na izbranem trgu", ""}}},
-      {"ENT", {{"K", "KOS", "Cena za kos", ""}, {"O", "%", "Cena v odstotku nominale", ""}}},
+      // A price unit is the currency of a price per piece, or "%" of the nominal value.
+      {"ENT",
+       {{"E", "EUR", "Evro", ""},
+        {"U", "USD", "Ameriški dolar", ""},
+        {"%", "%", "Cena v odstotku nominale", ""}}},
       {"POS", {{"N", "NER", "Nerazporejeno", ""}, {"R", "REZ", "Rezervirano", ""}}},
       {"TIPUPRPT",
        {{"Z", "ZAS", "Zastavna pravica", ""},
@@ -193,15 +179,18 @@ void InsertReference(TDbConnection& db) {
                                                               {"S.2", "Tujina"}})
     sek.Run({Text(code), Text(nzv)});
 
+  // Fiscal kinds: securities, bank instruments, money. The listing class decides what a
+  // kind is: "L" shares, "D" and "K" debt the coupon engine values, anything else neither.
   TInsert fis(db, "FIS", {"SfFis", "NZV"});
-  TInsert fin(db, "FIN", {"SfFin", "NZV", "SFFIS"});
-  fis.Run({Text("D"), Text("Lastniški vrednostni papirji")});
-  fis.Run({Text("O"), Text("Dolžniški vrednostni papirji")});
-  fis.Run({Text("S"), Text("Investicijski kuponi in enote skladov")});
-  fin.Run({Text("D"), Text("Delnice"), Text("D")});
-  fin.Run({Text("O"), Text("Obveznice"), Text("O")});
-  fin.Run({Text("Z"), Text("Zakladne menice"), Text("O")});
-  fin.Run({Text("S"), Text("Vzajemni skladi"), Text("S")});
+  TInsert fin(db, "FIN", {"SfFin", "NZV", "SFLST", "SFFIS"});
+  fis.Run({Text("P"), Text("Vrednostni papirji")});
+  fis.Run({Text("B"), Text("Bančni instrumenti")});
+  fis.Run({Text("G"), Text("Denarna sredstva")});
+  fin.Run({Text("D"), Text("Delnice"), Text("L"), Text("P")});
+  fin.Run({Text("O"), Text("Obveznice"), Text("D"), Text("P")});
+  fin.Run({Text("Z"), Text("Zakladne menice"), Text("K"), Text("P")});
+  fin.Run({Text("S"), Text("Vzajemni skladi"), Text("S"), Text("P")});
+  fin.Run({Text(kDemoMoneyKind), Text("Denarna sredstva"), Text("G"), Text("G")});
 
   // Markets 8 and 44 are the exchange's two quotations; kind "S" is the funds' market.
   TInsert trg(db, "TRG", {"SfTrg", "Nzv", "Krt", "SfTrz", "SfDrzTrg"});
@@ -329,25 +318,37 @@ void InsertIssuers(TDbConnection& db) {
   }
 }
 
+// The valuation listing of every security names the market of its prices; one share was
+// taken out of the valuation (flag "0") three months ago.
+constexpr int kUnvaluedShare = 6;
+
 void InsertSecurities(TDbConnection& db, std::vector<TSecurity>& securities, TDateTime today,
-                      std::mt19937& random) {
+                      std::mt19937& random, std::vector<std::pair<int, TDemoBondTerms>>& bonds) {
   TInsert sfvp(
       db, "SFVP",
       {"SfVP", "SfOsbIzd", "SfFin", "SfGlvEnt", "SfVln", "Krt", "Nzv", "GlvNmn", "SfVltNmn",
        "ZpdVp", "Isin", "KrtKDD", "SfGlvEntTrg", "LOTEMS", "CFI", "NetPrikaz"});
   TInsert ktc(db, "KTC", {"SfKtc", "SfVp", "SfTrg", "Dan", "DanPrk"});
-  TInsert kpn(db, "KPN",
-              {"SfKpn", "SfVp", "StKpn", "PrvDan", "ZdnDan", "PrvDanTrg", "ZdnDanTrg", "ZdnKpn",
-               "Glv", "GlvObr", "ObrPrc"});
+  TInsert kpn(
+      db, "KPN",
+      {"SfKpn",     "SfVp",        "StKpn",       "PrvDan", "ZdnDan",   "PrvDanTrg", "ZdnDanTrg",
+       "ZdnKpn",    "Glv",         "GlvObr",      "SfObr",  "ObrObr",   "ObrPrc",    "SfObd",
+       "SfObm",     "SfObmTrg",    "SfInx",       "InxObr", "SfInxObr", "SfInxInx",  "ObrPrpPrc",
+       "InxPrpPrc", "SfFrqObrPrp", "SfFrqInxPrp", "SFZKR",  "USEDTVO",  "INXVRD"});
   TInsert skl(db, "SFVPSKL", {"SfVP", "PvzIn", "PvzOut", "SpIzj", "STOPNKP"});
+  TInsert vpkro(db, "VPKRO", {"SfVpKro", "SfVp", "SfTrgVrd", "Dan", "SfVrd"});
   const TDateTime listed = TDateTime::Encode(2015, 3, 2);
-  const TDateParts now = today.Decode();
-  int sf_ktc = 0, sf_kpn = 0, bond = 0;
+  const auto optional_text = [](std::string_view text) {
+    return text.empty() ? Null() : Text(text);
+  };
+  const auto optional_day = [](TDateTime day) { return day.IsZero() ? Null() : Day(day); };
+  int sf_ktc = 0, sf_kpn = 0, sf_vp_kro = 0, bond = 0;
   for (TSecurity& s : securities) {
     const std::string isin = "SI00" + std::to_string(31100000 + s.sf_vp * 7);
     TValue maturity = Null();
     TValue nominal = Null();
-    std::string_view fin = "D", ent = "K", cfi = "ESVUFR";
+    // Shares and funds are priced per piece in euro, bonds in percent of the nominal.
+    std::string_view fin = "D", ent = "E", cfi = "ESVUFR";
     if (s.kind == TKind::kShare) {
       s.price = Round(std::uniform_real_distribution<double>(4.0, 180.0)(random), 2);
     } else if (s.kind == TKind::kFund) {
@@ -355,26 +356,49 @@ void InsertSecurities(TDbConnection& db, std::vector<TSecurity>& securities, TDa
       cfi = "EUOMSR";
       s.price = Round(std::uniform_real_distribution<double>(5.0, 40.0)(random), 4);
     } else {
-      // Yearly coupons from the issue to maturity; the first bond matured half a year ago,
-      // so the lists that leave out matured securities have one to leave out.
       fin = "O";
-      ent = "O";
+      ent = "%";
       cfi = "DBFTFB";
       nominal = Num(1000);
-      const int issued = now.year - 3 - bond % 3;
-      const int years = bond == 0 ? 3 : 5 + bond;
-      TDateTime due = TDateTime::Encode(issued + years, 6, 15);
-      if (bond == 0) due = today.AddDays(-182);
-      maturity = Day(due);
-      s.maturity = due;
-      const double rate = 2.0 + 0.25 * bond;
-      for (int k = 1; k <= years; ++k) {
-        const TDateTime from = due.AddDays(-365 * (years - k + 1));
-        const TDateTime to = k == years ? due : due.AddDays(-365 * (years - k));
-        kpn.Run({Int(++sf_kpn), Int(s.sf_vp), Int(k), Day(from), Day(to), Day(from), Day(to),
-                 Text(k == years ? "D" : "N"), Num(k == years ? 100 : 0), Num(0), Num(rate)});
+      TDemoBondTerms terms = DemoBondTerms(bond, today);
+      maturity = Day(terms.maturity);
+      s.maturity = terms.maturity;
+      for (const TDemoCoupon& c : terms.coupons) {
+        kpn.Run({Int(++sf_kpn),
+                 Int(s.sf_vp),
+                 Int(c.st_kpn),
+                 Day(c.prv_dan),
+                 Day(c.zdn_dan),
+                 optional_day(c.prv_dan_trg),
+                 optional_day(c.zdn_dan_trg),
+                 Text(c.last ? "D" : "N"),
+                 Num(c.glv),
+                 Num(c.glv_obr),
+                 Text(c.sf_obr),
+                 Num(c.obr_obr),
+                 Num(c.obr_prc),
+                 Int(c.sf_obd),
+                 Text(c.sf_obm),
+                 Text(c.sf_obm_trg),
+                 optional_text(c.sf_inx),
+                 Num(0),
+                 Null(),
+                 Null(),
+                 Num(0),
+                 Num(0),
+                 Text("0"),
+                 Text("0"),
+                 optional_text(c.sfzkr),
+                 Text(c.usedtvo),
+                 Num(0)});
       }
       s.price = Round(std::uniform_real_distribution<double>(96.0, 104.0)(random), 2);
+      // A zero coupon trades at its discount: three percent a year to maturity.
+      if (terms.coupons.size() == 1) {
+        const double years = static_cast<double>(terms.maturity.Days() - today.Days()) / 365.25;
+        s.price = Round(s.price * std::pow(1.03, -years), 2);
+      }
+      bonds.emplace_back(s.sf_vp, std::move(terms));
       ++bond;
     }
     sfvp.Run({Int(s.sf_vp), Int(s.issuer), Text(fin), Text(ent), Text("F"), Text(s.krt),
@@ -390,6 +414,10 @@ void InsertSecurities(TDbConnection& db, std::vector<TSecurity>& securities, TDa
                Day(listed.AddDays(-1))});
     if (s.kind == TKind::kFund)
       skl.Run({Int(s.sf_vp), Num(s.sf_vp % 2 ? 3.0 : 2.0), Num(1.0), Text("mesečno"), Text("N")});
+    vpkro.Run({Int(++sf_vp_kro), Int(s.sf_vp), Int(s.market), Day(listed), Text("1")});
+    if (s.sf_vp == kUnvaluedShare)
+      vpkro.Run(
+          {Int(++sf_vp_kro), Int(s.sf_vp), Int(s.market), Day(today.AddDays(-90)), Text("0")});
   }
 }
 
@@ -538,9 +566,11 @@ void InsertDemoMarketData(TDbConnection& db, TDateTime today) {
   InsertReference(db);
   InsertIssuers(db);
   std::vector<TSecurity> securities = Securities();
-  InsertSecurities(db, securities, today, random);
+  std::vector<std::pair<int, TDemoBondTerms>> bonds;
+  InsertSecurities(db, securities, today, random, bonds);
   const std::vector<TDateTime> days = BusinessYear(today);
   InsertPrices(db, securities, days, random);
+  InsertDemoIndexAndTheoreticalValues(db, today, bonds, days);
   InsertRates(db, days, random);
   InsertClients(db, today, random);
 }

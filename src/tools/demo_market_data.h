@@ -1,15 +1,21 @@
 // The reference data `zorasctl demo` adds beside the login data: the code lists, banks,
 // brokers, currencies, countries, markets, some forty securities of invented issuers with
-// their listings, coupons and fund terms, a year of daily prices and exchange rates up to
-// `today`, and clients with their categories and consents. Every name is invented; the
-// figures come from a generator with a fixed seed, so two demo databases made on the same
-// day hold the same rows.
+// their listings, valuation listings and fund terms, the bonds' complete coupon tables
+// (tools/demo_bonds.h) with the price index and theoretical values, a year of daily prices
+// and exchange rates up to `today`, and clients with their categories and consents. Every
+// name is invented; the figures come from a generator with a fixed seed, so two demo
+// databases made on the same day hold the same rows.
 #pragma once
+
+#include <string_view>
 
 #include "base/datetime.h"
 #include "db/database.h"
 
 namespace zoras {
+
+// The instrument kind of the SFVP entries that stand for money rather than a security.
+inline constexpr std::string_view kDemoMoneyKind = "G";
 
 // Inserts the reference data on the caller's connection and transaction, after the login
 // data (it moves the ID counter of persons past its own clients). Throws EDatabaseError

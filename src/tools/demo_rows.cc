@@ -26,4 +26,11 @@ void InsertDemoRow(TDbConnection& db, std::string_view table, const TDemoRow& ro
   db.Execute(DemoInsertText(table, columns), params);
 }
 
+void TDemoInsert::Run(std::initializer_list<TValue> values) {
+  TSqlParams params;
+  size_t i = 0;
+  for (const TValue& value : values) params.Set(columns_.at(i++), value);
+  db_.Execute(sql_, params);
+}
+
 }  // namespace zoras

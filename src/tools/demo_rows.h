@@ -2,6 +2,7 @@
 // every value bound. Table and column names are the demo's own constants, never input.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,5 +21,21 @@ std::string DemoInsertText(std::string_view table, const std::vector<std::string
 
 // Inserts `row` into `table`. Throws the database's error.
 void InsertDemoRow(TDbConnection& db, std::string_view table, const TDemoRow& row);
+
+// One INSERT text for many rows of a table, so the driver prepares it once; every value is
+// bound.
+class TDemoInsert {
+ public:
+  TDemoInsert(TDbConnection& db, std::string_view table, std::vector<std::string_view> columns)
+      : db_(db), columns_(std::move(columns)), sql_(DemoInsertText(table, columns_)) {}
+
+  // The values in the order of the columns. Throws the database's error.
+  void Run(std::initializer_list<TValue> values);
+
+ private:
+  TDbConnection& db_;
+  std::vector<std::string_view> columns_;
+  std::string sql_;
+};
 
 }  // namespace zoras

@@ -401,8 +401,8 @@ TEST_F(ZorasctlTest, DemoHoldsReferenceDataTheSameEachTime) {
     int64_t rows;
   };
   const std::vector<CountCase> counts = {
-      {"SIF", 49},          {"BNT", 3},  {"BRK", 3},  {"VLT", 6},     {"DRZ", 7},
-      {"Sektorizacija", 6}, {"FIN", 4},  {"FIS", 3},  {"TRG", 6},     {"SFVP", 40},
+      {"SIF", 50},          {"BNT", 3},  {"BRK", 3},  {"VLT", 6},     {"DRZ", 7},
+      {"Sektorizacija", 6}, {"FIN", 5},  {"FIS", 3},  {"TRG", 6},     {"SFVP", 42},
       {"SFVPSKL", 6},       {"KTC", 44}, {"OSB", 77}, {"KATOSB", 50},
   };
   for (const CountCase& c : counts) {
@@ -631,6 +631,16 @@ TEST_F(ZorasctlTest, DemoOnPostgreSQLHoldsTheRowsOfTheSQLiteDemo) {
            "SELECT * FROM VLN ORDER BY SfVlt, SfVln, Dan",
            "SELECT * FROM OSB ORDER BY SfOsb",
            "SELECT * FROM KATOSB ORDER BY KATOSBID",
+           "SELECT * FROM INX ORDER BY SfInx, Dan",
+           "SELECT * FROM TRN ORDER BY SfVp, Dan",
+           "SELECT * FROM VPKRO ORDER BY SfVpKro",
+           "SELECT * FROM OBD ORDER BY IDOBD",
+           "SELECT * FROM SFDOG ORDER BY SFDOG",
+           "SELECT * FROM EUROSFVP ORDER BY SfVp",
+           "SELECT * FROM EUROOBD ORDER BY OZNAKA",
+           "SELECT * FROM DOG ORDER BY IdDog",
+           "SELECT * FROM NRC ORDER BY IdNrc",
+           "SELECT * FROM PSL ORDER BY IdPsl",
        }) {
     SCOPED_TRACE(sql);
     const std::vector<std::string> rows = Rows(*sqlite, sql);
@@ -641,6 +651,208 @@ TEST_F(ZorasctlTest, DemoOnPostgreSQLHoldsTheRowsOfTheSQLiteDemo) {
   const TRun again = Run({"demo", "--alias", "ZORASPG"}, pg->env);
   EXPECT_NE(again.exit_code, 0);
   EXPECT_EQ(Rows(*postgres, "SELECT COUNT(*) FROM USR"), Rows(*sqlite, "SELECT COUNT(*) FROM USR"));
+}
+
+// The demo's bonds, events and balances hold together the way the coupon engine and the
+// depository valuation read them, on each driver: every coupon event names a coupon of its
+// security and a holding, every settlement an earlier coupon event, every event the period
+// in force on its day; the balances of a period open the next one, none is negative, and
+// the cases the valuation distinguishes are there (each method, open and settled coupons,
+// a contract without events, closed contracts left empty).
+void ExpectDepositoryHoldsTogether(TDbConnection& db, TDateTime today) {
+  struct Check {
+    const char* what;
+    const char* sql;  // counts the rows that break the rule
+  } checks[] = {
+      {"an event's coupon that is no coupon of its security",
+       "SELECT COUNT(*) FROM DOG D WHERE D.SfKpn IS NOT NULL AND NOT EXISTS (SELECT 1 FROM KPN K "
+       "WHERE K.SfKpn = D.SfKpn AND K.SfVp = D.SfVp)"},
+      {"a coupon event without its coupon, its holding or lots",
+       "SELECT COUNT(*) FROM DOG D WHERE D.SfPdg = 'O' AND (D.SfKpn IS NULL OR D.IdVpPrd IS NULL "
+       "OR D.IdVpPrd <= 0 OR D.Lot <= 0 OR D.Vp <> 0)"},
+      {"a coupon's holding that is no earlier event bringing the bond onto the contract",
+       "SELECT COUNT(*) FROM DOG D WHERE D.SfPdg = 'O' AND NOT EXISTS (SELECT 1 FROM DOG H WHERE "
+       "H.IdDog = D.IdVpPrd AND H.IdPog = D.IdPog AND H.SfVp = D.SfVp AND H.Vp > 0 AND "
+       "H.Dan <= D.Dan)"},
+      {"a settlement of anything but an earlier coupon event of its contract, security and "
+       "coupon",
+       "SELECT COUNT(*) FROM DOG Z WHERE Z.IdDogGot IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
+       "DOG D WHERE D.IdDog = Z.IdDogGot AND D.SfPdg = 'O' AND D.IdPog = Z.IdPog AND D.SfVp = "
+       "Z.SfVp AND D.SfKpn = Z.SfKpn AND D.Lot = Z.Lot AND D.Dan < Z.Dan)"},
+      {"a coupon event settled twice",
+       "SELECT COUNT(*) FROM (SELECT IdDogGot FROM DOG WHERE IdDogGot IS NOT NULL GROUP BY "
+       "IdDogGot HAVING COUNT(*) > 1) X"},
+      {"an event outside the period in force on its day",
+       "SELECT COUNT(*) FROM DOG D WHERE D.IdObd IS NULL OR D.IdObd <> (SELECT MAX(O.IDOBD) FROM "
+       "OBD O WHERE O.DAN <= D.Dan)"},
+      {"an event kind without a name",
+       "SELECT COUNT(*) FROM DOG D WHERE NOT EXISTS (SELECT 1 FROM SFDOG S WHERE S.SFDOG = "
+       "D.SfDog AND S.NZV <> '')"},
+      {"a fiscal kind, price unit or contract kind other than the security's and contract's",
+       "SELECT COUNT(*) FROM DOG D JOIN SFVP V ON V.SfVp = D.SfVp JOIN FIN F ON F.SfFin = "
+       "V.SfFin JOIN POG P ON P.IdPog = D.IdPog WHERE D.SFFIS <> F.SFFIS OR D.SfGlvEnt <> "
+       "V.SfGlvEnt OR D.SfDjv <> P.SfDjv"},
+      {"money moved on an entry that does not stand for money",
+       "SELECT COUNT(*) FROM DOG D WHERE D.SfVpGot IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
+       "SFVP V JOIN FIN F ON F.SfFin = V.SfFin JOIN EUROSFVP E ON E.SfVp = V.SfVp JOIN SIF S ON "
+       "S.SSF = 'ENT' AND S.SIF = V.SfGlvEnt WHERE V.SfVp = D.SfVpGot AND F.SFFIS = 'G')"},
+      {"an event before its contract opened or after it closed",
+       "SELECT COUNT(*) FROM DOG D JOIN POG P ON P.IdPog = D.IdPog WHERE D.Dan < P.DanPog OR "
+       "D.Dan > P.DanPrp"},
+      {"lots or held-back lots below zero, or more held back than held, in a period",
+       "SELECT COUNT(*) FROM (SELECT IdPog FROM DOG GROUP BY IdPog, IdObd, SfVp HAVING SUM(Vp) < "
+       "-0.0005 OR SUM(Rez) < -0.0005 OR SUM(Rez) > SUM(Vp) + 0.0005) X"},
+      {"money below zero in a period",
+       "SELECT COUNT(*) FROM (SELECT IdPog FROM DOG WHERE SfVpGot IS NOT NULL GROUP BY IdPog, "
+       "IdObd, SfVpGot HAVING SUM(Got + Obv - Ter) < -0.005) X"},
+      {"a carried-over balance not on the period's first day",
+       "SELECT COUNT(*) FROM DOG C WHERE C.SfPdg = ':' AND C.Dan <> (SELECT O.DAN FROM OBD O "
+       "WHERE O.IDOBD = C.IdObd)"},
+      {"carried-over lots other than the previous period's",
+       "SELECT COUNT(*) FROM DOG C WHERE C.SfPdg = ':' AND C.SfVpGot IS NULL AND (ABS(C.Vp - "
+       "(SELECT SUM(D.Vp) FROM DOG D WHERE D.IdPog = C.IdPog AND D.SfVp = C.SfVp AND D.IdObd = "
+       "C.IdObd - 1)) > 0.0005 OR ABS(C.Rez - (SELECT SUM(D.Rez) FROM DOG D WHERE D.IdPog = "
+       "C.IdPog AND D.SfVp = C.SfVp AND D.IdObd = C.IdObd - 1)) > 0.0005)"},
+      {"carried-over money other than the previous period's",
+       "SELECT COUNT(*) FROM DOG C WHERE C.SfPdg = ':' AND C.SfVpGot IS NOT NULL AND ABS(C.Got - "
+       "C.Ter - (SELECT SUM(D.Got + D.Obv - D.Ter) FROM DOG D WHERE D.IdPog = C.IdPog AND "
+       "D.SfVpGot = C.SfVpGot AND D.IdObd = C.IdObd - 1)) > 0.005"},
+      {"a period's closing lots not carried into the next period",
+       "SELECT COUNT(*) FROM (SELECT D.IdPog FROM DOG D WHERE D.IdObd < (SELECT MAX(IDOBD) FROM "
+       "OBD) AND D.Dan <= :TODAY AND NOT EXISTS (SELECT 1 FROM DOG C WHERE C.IdPog = D.IdPog AND "
+       "C.SfVp = D.SfVp AND C.IdObd = D.IdObd + 1 AND C.SfPdg = ':') AND EXISTS (SELECT 1 FROM "
+       "OBD O WHERE O.IDOBD = D.IdObd + 1 AND O.DAN <= (SELECT MAX(E.Dan) FROM DOG E WHERE "
+       "E.IdPog = D.IdPog)) GROUP BY D.IdPog, D.SfVp HAVING ABS(SUM(D.Vp)) > 0.0005) X"},
+      {"a valuable security without its valuation listing",
+       "SELECT COUNT(*) FROM SFVP V WHERE V.SfFin <> 'G' AND NOT EXISTS (SELECT 1 FROM VPKRO K "
+       "WHERE K.SfVp = V.SfVp AND K.Dan <= :TODAY)"},
+      {"a coupon of an index without its index code",
+       "SELECT COUNT(*) FROM KPN K WHERE K.SfInx IS NOT NULL AND NOT EXISTS (SELECT 1 FROM SfInx "
+       "I WHERE I.SfInx = K.SfInx AND I.Obd > 0)"},
+      {"a bond whose coupon periods leave a gap or overlap",
+       "SELECT COUNT(*) FROM KPN K JOIN KPN N ON N.SfVp = K.SfVp AND N.StKpn = K.StKpn + 1 WHERE "
+       "N.PrvDan <> K.ZdnDan OR (N.PrvDanTrg IS NOT NULL AND N.PrvDanTrg <= K.ZdnDanTrg)"},
+  };
+  const TSqlParams today_param{{"TODAY", TValue::Date(today)}};
+  for (const Check& c : checks)
+    EXPECT_EQ(Rows(db, c.sql, today_param), std::vector<std::string>{"0"}) << c.what;
+
+  // Each accrual the engine knows has its coupons: methods, interest-period codes, boundary
+  // modes; an amortising bond, a zero coupon, trading-period dates, theoretical values and a
+  // coupon that may take them.
+  const auto sorted = [&db](const std::string& sql) {
+    std::vector<std::string> rows = Rows(db, sql);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  EXPECT_EQ(sorted("SELECT DISTINCT SfObr FROM KPN"),
+            (std::vector<std::string>{"#", "0", "A", "O", "R", "l", "o", "r"}));
+  EXPECT_EQ(sorted("SELECT DISTINCT SfObd FROM KPN"),
+            (std::vector<std::string>{"12", "360", "365"}));
+  EXPECT_EQ(sorted("SELECT DISTINCT SfObm FROM KPN"),
+            (std::vector<std::string>{"0", "<", "=", ">"}));
+  EXPECT_EQ(Rows(db,
+                 "SELECT V.Krt FROM SFVP V WHERE EXISTS (SELECT 1 FROM KPN K JOIN KPN N ON N.SfVp "
+                 "= K.SfVp AND N.StKpn = K.StKpn + 1 WHERE K.SfVp = V.SfVp AND N.Glv = K.Glv - "
+                 "K.GlvObr AND K.GlvObr > 0)"),
+            std::vector<std::string>{"DREL4"});
+  EXPECT_EQ(Rows(db,
+                 "SELECT V.Krt, K.SfObr FROM SFVP V JOIN KPN K ON K.SfVp = V.SfVp WHERE K.ZdnKpn = "
+                 "'D' AND K.StKpn = 1"),
+            std::vector<std::string>{"RAI6|0"});
+  EXPECT_EQ(Rows(db, "SELECT DISTINCT SfVp FROM KPN WHERE ZdnDanTrg IS NOT NULL"),
+            std::vector<std::string>{"29"});
+  EXPECT_EQ(Rows(db, "SELECT DISTINCT SfVp FROM KPN WHERE USEDTVO = 'D' AND SfObr = 'A'"),
+            std::vector<std::string>{"27"});
+  for (const char* sf_vp : {"27", "34"}) {
+    EXPECT_EQ(Rows(db, "SELECT COUNT(*) FROM TRN WHERE SfVp = :SFVP AND Dan > :YEARAGO",
+                   {{"SFVP", TValue::Integer(std::stoi(sf_vp))},
+                    {"YEARAGO", TValue::Date(today.AddDays(-365))}}),
+              Rows(db, "SELECT COUNT(DISTINCT Dan) FROM TCN WHERE SfVp = :SFVP AND Dan > :YEARAGO",
+                   {{"SFVP", TValue::Integer(std::stoi(sf_vp))},
+                    {"YEARAGO", TValue::Date(today.AddDays(-365))}}))
+        << sf_vp;
+  }
+  // The index is published monthly up to last month; this month's value is not out yet.
+  const TDateParts now = today.Decode();
+  const TDateTime this_month = TDateTime::Encode(now.year, now.month, 1);
+  const TDateTime last_month = TDateTime::Encode(now.month == 1 ? now.year - 1 : now.year,
+                                                 now.month == 1 ? 12 : now.month - 1, 1);
+  EXPECT_EQ(Rows(db, "SELECT COUNT(*) FROM INX WHERE SfInx = 'C' AND Dan >= :MONTH",
+                 {{"MONTH", TValue::Date(this_month)}}),
+            std::vector<std::string>{"0"});
+  EXPECT_EQ(Rows(db, "SELECT COUNT(*) FROM INX WHERE SfInx = 'C' AND Dan = :MONTH",
+                 {{"MONTH", TValue::Date(last_month)}}),
+            std::vector<std::string>{"1"});
+  EXPECT_EQ(Rows(db, "SELECT COUNT(*) FROM VPKRO WHERE SfVrd = '0'"),
+            std::vector<std::string>{"1"});
+
+  // Coupons: the amortising bond's latest is still open on its holders' contracts, older
+  // ones were paid.
+  const std::string open_coupons =
+      "SELECT COUNT(*) FROM DOG D WHERE D.SfPdg = 'O' AND D.Dan <= :TODAY AND NOT EXISTS "
+      "(SELECT 1 FROM DOG Z WHERE Z.IdDogGot = D.IdDog AND Z.Dan <= :TODAY)";
+  EXPECT_NE(Rows(db, open_coupons, today_param), std::vector<std::string>{"0"});
+  EXPECT_EQ(Rows(db, open_coupons + " AND (D.SfVp <> 28 OR D.Dan <> :LATEST)",
+                 {{"TODAY", TValue::Date(today)}, {"LATEST", TValue::Date(today.AddDays(-5))}}),
+            std::vector<std::string>{"0"});
+  EXPECT_NE(Rows(db, "SELECT COUNT(*) FROM DOG WHERE IdDogGot IS NOT NULL"),
+            std::vector<std::string>{"0"});
+  // A contract holds two open coupons of one bond, one per holding.
+  EXPECT_NE(Rows(db,
+                 "SELECT COUNT(*) FROM (SELECT IdPog FROM DOG WHERE SfPdg = 'O' AND SfVp = 28 "
+                 "AND Dan = :LATEST GROUP BY IdPog HAVING COUNT(*) > 1) X",
+                 {{"LATEST", TValue::Date(today.AddDays(-5))}}),
+            std::vector<std::string>{"0"});
+
+  // Balances of the period in force today: several contracts hold 5 to 20 securities, the
+  // closed contracts nothing, the quiet contract has no events at all.
+  const TSqlParams period{{"YEAR", TValue::Integer(now.year)}};
+  const std::vector<std::string> positions = Rows(db,
+                                                  "SELECT IdPog, COUNT(*) FROM (SELECT IdPog, "
+                                                  "SfVp FROM DOG WHERE IdObd = :YEAR AND SFFIS = "
+                                                  "'P' GROUP BY IdPog, SfVp HAVING SUM(Vp) >= 1) "
+                                                  "X GROUP BY IdPog HAVING COUNT(*) BETWEEN 5 AND "
+                                                  "20",
+                                                  period);
+  EXPECT_GE(positions.size(), 10u);
+  for (const char* sql :
+       {"SELECT COUNT(*) FROM (SELECT D.IdPog FROM DOG D JOIN POG P ON P.IdPog = D.IdPog WHERE "
+        "P.DanPrp IS NOT NULL AND D.IdObd = :YEAR GROUP BY D.IdPog, D.SfVp HAVING "
+        "ABS(SUM(D.Vp)) > 0.0005 OR ABS(SUM(D.Rez)) > 0.0005) X",
+        "SELECT COUNT(*) FROM (SELECT D.IdPog FROM DOG D JOIN POG P ON P.IdPog = D.IdPog WHERE "
+        "P.DanPrp IS NOT NULL AND D.IdObd = :YEAR AND D.SfVpGot IS NOT NULL GROUP BY D.IdPog, "
+        "D.SfVpGot HAVING ABS(SUM(D.Got + D.Obv - D.Ter)) > 0.005) X"})
+    EXPECT_EQ(Rows(db, sql, period), std::vector<std::string>{"0"}) << sql;
+  EXPECT_EQ(Rows(db, "SELECT COUNT(*) FROM DOG WHERE IdPog = 4"), std::vector<std::string>{"0"});
+  EXPECT_EQ(Rows(db,
+                 "SELECT COUNT(*) FROM POG WHERE DanPrp IS NOT NULL AND IdPog IN (SELECT "
+                 "IdPog FROM DOG)"),
+            std::vector<std::string>{"5"});
+  // Pledged and reserved lots are held back today; events reach into the previous period.
+  EXPECT_NE(Rows(db,
+                 "SELECT COUNT(*) FROM (SELECT IdPog FROM DOG WHERE IdObd = :YEAR GROUP BY "
+                 "IdPog, SfVp HAVING SUM(Rez) >= 1) X",
+                 period),
+            std::vector<std::string>{"0"});
+  EXPECT_EQ(Rows(db, "SELECT COUNT(DISTINCT IdObd) FROM DOG"), std::vector<std::string>{"2"});
+}
+
+TEST_F(ZorasctlTest, DemoDepositoryHoldsTogetherOnBothDrivers) {
+  const fs::path dir = top_ / "demo" / "depository";
+  const TRun r = Run({"demo", "--dir", dir.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const TDateTime today = Now().DatePart();
+  {
+    SCOPED_TRACE("SQLite");
+    ExpectDepositoryHoldsTogether(*OpenDemo(dir), today);
+  }
+  const std::unique_ptr<TPgSchema> pg = MakePgSchema();
+  if (pg == nullptr) GTEST_SKIP() << "ZORAS_TEST_PG is not set";
+  const TRun on_pg = Run({"demo", "--alias", "zoraspg"}, pg->env);
+  ASSERT_EQ(on_pg.exit_code, 0) << on_pg.err;
+  SCOPED_TRACE("PostgreSQL");
+  ExpectDepositoryHoldsTogether(*pg->Open(), today);
 }
 
 }  // namespace
