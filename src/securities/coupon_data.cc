@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "settings/quoted_codes.h"
+
 namespace zoras {
 namespace {
 
@@ -31,25 +33,6 @@ constexpr const char* kTheoreticalSql[] = {
     "JOIN TRN T ON T.SfVp = V.SfVp",
     "AND T.Dan = (SELECT MAX(T2.Dan) FROM TRN T2 WHERE T2.SfVp = V.SfVp AND T2.Dan <= :DAN)",
 };
-
-// ":<prefix>0, :<prefix>1, ..." for `count` keys.
-std::string KeyParams(const char* prefix, size_t count) {
-  std::string text;
-  for (size_t i = 0; i < count; ++i) {
-    if (i) text += ", ";
-    text += ":" + std::string(prefix) + std::to_string(i);
-  }
-  return text;
-}
-
-template <class Key, class Run>
-void InChunks(const std::vector<Key>& keys, Run run) {
-  for (size_t at = 0; at < keys.size(); at += kKeysPerStatement) {
-    const size_t count = std::min(kKeysPerStatement, keys.size() - at);
-    run(std::vector<Key>(keys.begin() + static_cast<std::ptrdiff_t>(at),
-                         keys.begin() + static_cast<std::ptrdiff_t>(at + count)));
-  }
-}
 
 std::optional<TDateTime> OptionalDate(const TField& field) {
   if (field.IsNull()) return std::nullopt;
@@ -94,13 +77,12 @@ void TCouponData::LoadSecurities(const std::vector<int64_t>& securities) {
     securities_[sf_vp] = std::nullopt;
     coupons_[sf_vp];
   }
-  InChunks(missing, [&](const std::vector<int64_t>& keys) {
+  for (const std::vector<int64_t>& keys : Pieces(missing, kKeysPerStatement)) {
     qSecurities.Close();
     qSecurities.SQL().Clear();
     qSecurities.SQL().AddAll(kSecuritiesSql);
-    qSecurities.SQL().Add("WHERE V.SfVp IN (" + KeyParams("S", keys.size()) + ")");
-    for (size_t i = 0; i < keys.size(); ++i)
-      qSecurities.ParamByName("S" + std::to_string(i)).AsInteger(keys[i]);
+    qSecurities.SQL().Add("WHERE V.SfVp IN (" + CodeListParams("S", keys.size()) + ")");
+    BindKeyList(qSecurities, "S", keys);
     qSecurities.Open();
     for (qSecurities.First(); !qSecurities.Eof(); qSecurities.Next()) {
       TSecurityRow row;
@@ -120,10 +102,9 @@ void TCouponData::LoadSecurities(const std::vector<int64_t>& securities) {
     qCoupons.Close();
     qCoupons.SQL().Clear();
     qCoupons.SQL().Add(kCouponsSql);
-    qCoupons.SQL().Add("WHERE K.SfVp IN (" + KeyParams("S", keys.size()) + ")");
+    qCoupons.SQL().Add("WHERE K.SfVp IN (" + CodeListParams("S", keys.size()) + ")");
     qCoupons.SQL().Add(kCouponsOrder);
-    for (size_t i = 0; i < keys.size(); ++i)
-      qCoupons.ParamByName("S" + std::to_string(i)).AsInteger(keys[i]);
+    BindKeyList(qCoupons, "S", keys);
     qCoupons.Open();
     for (qCoupons.First(); !qCoupons.Eof(); qCoupons.Next()) {
       const auto text = [&](const char* name) { return qCoupons.FieldByName(name).AsString(); };
@@ -159,7 +140,7 @@ void TCouponData::LoadSecurities(const std::vector<int64_t>& securities) {
       k.inxvrd = number("INXVRD");
       coupons_[k.sf_vp].push_back(std::move(k));
     }
-  });
+  }
 }
 
 void TCouponData::LoadIndices(const std::vector<std::string>& codes) {
@@ -168,21 +149,20 @@ void TCouponData::LoadIndices(const std::vector<std::string>& codes) {
     if (!indices_.count(code)) missing.push_back(code);
   if (missing.empty()) return;
   for (const std::string& code : missing) indices_[code];
-  InChunks(missing, [&](const std::vector<std::string>& keys) {
+  for (const std::vector<std::string>& keys : Pieces(missing, kKeysPerStatement)) {
     qIndices.Close();
     qIndices.SQL().Clear();
     qIndices.SQL().AddAll(kIndicesSql);
-    qIndices.SQL().Add("AND SfInx IN (" + KeyParams("X", keys.size()) + ")");
+    qIndices.SQL().Add("AND SfInx IN (" + CodeListParams("X", keys.size()) + ")");
     qIndices.SQL().Add(kIndicesOrder);
-    for (size_t i = 0; i < keys.size(); ++i)
-      qIndices.ParamByName("X" + std::to_string(i)).AsString(keys[i]);
+    BindCodeList(qIndices, "X", keys);
     qIndices.Open();
     for (qIndices.First(); !qIndices.Eof(); qIndices.Next()) {
       indices_[qIndices.FieldByName("SfInx").AsString()].push_back(
           {qIndices.FieldByName("Dan").AsDateTime().DatePart(),
            qIndices.FieldByName("Inx").AsFloat()});
     }
-  });
+  }
 }
 
 void TCouponData::LoadTheoretical(const std::vector<int64_t>& securities, TDateTime date) {
@@ -192,14 +172,13 @@ void TCouponData::LoadTheoretical(const std::vector<int64_t>& securities, TDateT
     if (!theoretical_.count({sf_vp, day})) missing.push_back(sf_vp);
   if (missing.empty()) return;
   for (const int64_t sf_vp : missing) theoretical_[{sf_vp, day}] = std::nullopt;
-  InChunks(missing, [&](const std::vector<int64_t>& keys) {
+  for (const std::vector<int64_t>& keys : Pieces(missing, kKeysPerStatement)) {
     qTheoretical.Close();
     qTheoretical.SQL().Clear();
     qTheoretical.SQL().AddAll(kTheoreticalSql);
-    qTheoretical.SQL().Add("WHERE V.SfVp IN (" + KeyParams("S", keys.size()) + ")");
+    qTheoretical.SQL().Add("WHERE V.SfVp IN (" + CodeListParams("S", keys.size()) + ")");
     qTheoretical.ParamByName("DAN").AsDate(date.DatePart());
-    for (size_t i = 0; i < keys.size(); ++i)
-      qTheoretical.ParamByName("S" + std::to_string(i)).AsInteger(keys[i]);
+    BindKeyList(qTheoretical, "S", keys);
     qTheoretical.Open();
     for (qTheoretical.First(); !qTheoretical.Eof(); qTheoretical.Next()) {
       auto& slot = theoretical_[{qTheoretical.FieldByName("SfVp").AsInteger(), day}];
@@ -209,7 +188,7 @@ void TCouponData::LoadTheoretical(const std::vector<int64_t>& securities, TDateT
                              qTheoretical.FieldByName("OBRVLT").AsFloat(),
                              qTheoretical.FieldByName("REVVLT").AsFloat()};
     }
-  });
+  }
 }
 
 const std::optional<TSecurityRow>& TCouponData::Security(int64_t sf_vp) {

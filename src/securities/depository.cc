@@ -158,29 +158,6 @@ const TDateTime kRatesPerEuro = TDateTime::Encode(2007, 1, 1);
 const TDateTime kEuroForMark = TDateTime::Encode(2002, 1, 1);
 constexpr double kMarksPerEuro = 1.95583;
 
-std::string KeyParams(size_t count) {
-  std::string text;
-  for (size_t i = 0; i < count; ++i) {
-    if (i) text += ", ";
-    text += ":S" + std::to_string(i);
-  }
-  return text;
-}
-
-template <class Run>
-void InChunks(const std::vector<int64_t>& keys, Run run) {
-  for (size_t at = 0; at < keys.size(); at += kKeysPerStatement) {
-    const size_t count = std::min(kKeysPerStatement, keys.size() - at);
-    run(std::vector<int64_t>(keys.begin() + static_cast<std::ptrdiff_t>(at),
-                             keys.begin() + static_cast<std::ptrdiff_t>(at + count)));
-  }
-}
-
-void BindKeys(TFQuery& query, const std::vector<int64_t>& keys) {
-  for (size_t i = 0; i < keys.size(); ++i)
-    query.ParamByName("S" + std::to_string(i)).AsInteger(keys[i]);
-}
-
 TFieldDef Field(const char* name, TFieldType type, int width = 0) {
   TFieldDef def;
   def.name = name;
@@ -472,15 +449,15 @@ void TDOGBODM::PrepareValuation(const std::vector<int64_t>& securities, TDateTim
     if (!listings_.count({sf_vp, day})) missing.push_back(sf_vp);
   if (missing.empty()) return;
   for (const int64_t sf_vp : missing) listings_[{sf_vp, day}] = TValuationListing{};
-  InChunks(missing, [&](const std::vector<int64_t>& keys) {
+  for (const std::vector<int64_t>& keys : Pieces(missing, kKeysPerStatement)) {
     std::set<int64_t> listed;
     qListings.Close();
     qListings.SQL().Clear();
     qListings.SQL().AddAll(kListingsSql);
-    qListings.SQL().Add("WHERE V.SfVp IN (" + KeyParams(keys.size()) + ")");
+    qListings.SQL().Add("WHERE V.SfVp IN (" + CodeListParams("S", keys.size()) + ")");
     qListings.SQL().Add(kListingsOrder);
     qListings.ParamByName("DAN").AsDate(date);
-    BindKeys(qListings, keys);
+    BindKeyList(qListings, "S", keys);
     qListings.Open();
     for (qListings.First(); !qListings.Eof(); qListings.Next()) {
       const int64_t sf_vp = qListings.FieldByName("SfVp").AsInteger();
@@ -492,10 +469,10 @@ void TDOGBODM::PrepareValuation(const std::vector<int64_t>& securities, TDateTim
     qPrices.Close();
     qPrices.SQL().Clear();
     qPrices.SQL().AddAll(kPricesSql);
-    qPrices.SQL().Add("WHERE V.SfVp IN (" + KeyParams(keys.size()) + ")");
+    qPrices.SQL().Add("WHERE V.SfVp IN (" + CodeListParams("S", keys.size()) + ")");
     qPrices.SQL().Add(kPricesOrder);
     qPrices.ParamByName("DAN").AsDate(date);
-    BindKeys(qPrices, keys);
+    BindKeyList(qPrices, "S", keys);
     qPrices.Open();
     for (qPrices.First(); !qPrices.Eof(); qPrices.Next()) {
       const auto key = std::make_tuple(qPrices.FieldByName("SfTrgVrd").AsInteger(),
@@ -508,7 +485,7 @@ void TDOGBODM::PrepareValuation(const std::vector<int64_t>& securities, TDateTim
       const TValuationListing& listing = listings_[{sf_vp, day}];
       prices_.emplace(std::make_tuple(listing.market, sf_vp, day), std::nullopt);
     }
-  });
+  }
 }
 
 std::string TDOGBODM::GetPogValuation(int64_t id_pog, std::string_view fiscal, TDateTime date) {

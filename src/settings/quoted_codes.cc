@@ -60,4 +60,9 @@ void BindCodeList(TFQuery& query, std::string_view prefix, const std::vector<std
     query.ParamByName(std::string(prefix) + std::to_string(i)).AsString(codes[i]);
 }
 
+void BindKeyList(TFQuery& query, std::string_view prefix, const std::vector<int64_t>& keys) {
+  for (size_t i = 0; i < keys.size(); ++i)
+    query.ParamByName(std::string(prefix) + std::to_string(i)).AsInteger(keys[i]);
+}
+
 }  // namespace zoras

@@ -2,6 +2,8 @@
 // read into the codes they hold, so a statement binds each code instead of pasting text.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,5 +21,19 @@ std::vector<std::string> ParseQuotedCodes(std::string_view list);
 std::string CodeListParams(std::string_view prefix, size_t count);
 // Binds `codes` to the parameters CodeListParams(prefix, codes.size()) named.
 void BindCodeList(TFQuery& query, std::string_view prefix, const std::vector<std::string>& codes);
+// Binds integer `keys` the same way.
+void BindKeyList(TFQuery& query, std::string_view prefix, const std::vector<int64_t>& keys);
+
+// `keys` cut into consecutive pieces of at most `size`: a statement over a set of keys
+// binds a bounded number of them at a time.
+template <class Key>
+std::vector<std::vector<Key>> Pieces(const std::vector<Key>& keys, size_t size) {
+  std::vector<std::vector<Key>> pieces;
+  for (size_t at = 0; at < keys.size(); at += size)
+    pieces.emplace_back(
+        keys.begin() + static_cast<std::ptrdiff_t>(at),
+        keys.begin() + static_cast<std::ptrdiff_t>(std::min(keys.size(), at + size)));
+  return pieces;
+}
 
 }  // namespace zoras
