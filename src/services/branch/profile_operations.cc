@@ -19,6 +19,16 @@ namespace {
 constexpr std::string_view kRequest = "AXMLDPREQUEST";
 constexpr std::string_view kResponse = "AXMLMPDPRESPONSE";
 
+// The call's response, emptied first (a failure answers none), and the request's KrtBnk.
+// Throws "INTERNAL ERROR !" for an unreadable request, "Field 'KrtBnk' not found".
+std::string& StartResponse(TOperationScope& scope, std::string* krt_bnk) {
+  TInvocation& call = scope.Call();
+  std::string& response = call.Var(kResponse);
+  response.clear();
+  *krt_bnk = LoadRequest(call.Str(kRequest)).Text("KrtBnk");
+  return response;
+}
+
 // One of the evaluated profile's forms: its section and the module's call that fills it.
 using TProfileForm = std::string (TPROFILBODM::*)(int64_t sf_osb);
 
@@ -26,10 +36,8 @@ using TProfileForm = std::string (TPROFILBODM::*)(int64_t sf_osb);
 // evaluated profile; a key that names nobody gives the profile of client 0, which is
 // empty, and no OSB section.
 void AnswerProfileForm(TOperationScope& scope, std::string_view name, TProfileForm form) {
-  TInvocation& call = scope.Call();
-  std::string& response = call.Var(kResponse);
-  response.clear();
-  const std::string krt_bnk = LoadRequest(call.Str(kRequest)).Text("KrtBnk");
+  std::string krt_bnk;
+  std::string& response = StartResponse(scope, &krt_bnk);
 
   TMultiPacketWriter sections;
   int64_t sf_osb = 0;
@@ -49,10 +57,8 @@ void AnswerProfileForm(TOperationScope& scope, std::string_view name, TProfileFo
 }  // namespace
 
 void GetProfilWork(TOperationScope& scope) {
-  TInvocation& call = scope.Call();
-  std::string& response = call.Var(kResponse);
-  response.clear();
-  const std::string krt_bnk = LoadRequest(call.Str(kRequest)).Text("KrtBnk");
+  std::string krt_bnk;
+  std::string& response = StartResponse(scope, &krt_bnk);
 
   TMultiPacketWriter sections;
   int64_t sf_osb = 0;
