@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/debug_log_capture.h"
 #include "e2e/order_entry_fixture.h"
 #include "support/golden.h"
 
@@ -381,6 +382,31 @@ TEST_P(ProfileOperationsTest, SuitabilityOfNoClientIsRefusedBeforeTheSession) {
   const TSoapReply r = Suits("", 7, 12);
   EXPECT_TRUE(r.fault);
   EXPECT_EQ(r.fault_string, "Potrebna je ponovna prijava !");
+}
+
+TEST_P(ProfileOperationsTest, EachCallLogsItsStartAndItsEnd) {
+  const std::string ana = Ana();
+  const std::string lines = WithoutTimes(DebugLogOf([&] {
+    Sections(ana, "GetProfil", KeyRequest(""));
+    Save(ana, "1007", Dynamic());
+    Suits(ana, 7, 12);
+    // Refused: no END line.
+    Suits(ana, 0, 12);
+    Save(ana, "9999", Dynamic());
+    Branch("GetPrintdata", {{"AXMLDPREQUEST", Request({{"PRINT", "PROFIL"}, {"KrtBnk", "1007"}})}},
+           ana);
+  }));
+  EXPECT_EQ(lines,
+            "USR=: TZORPoslovalnica.GetProfil: START\r\n"
+            "USR=ana: TZORPoslovalnica.GetProfil: END\r\n"
+            "USR=: TZORPoslovalnica.SaveProfil: START\r\n"
+            "USR=ana: TZORPoslovalnica.SaveProfil: END\r\n"
+            "USR=: TZORPoslovalnica.GetUstreznost: START\r\n"
+            "USR=ana: TZORPoslovalnica.GetUstreznost: END\r\n"
+            "USR=: TZORPoslovalnica.GetUstreznost: START\r\n"
+            "USR=: TZORPoslovalnica.SaveProfil: START\r\n"
+            "USR=: TZORPoslovalnica.GetPrintdata: START\r\n"
+            "USR=ana: TZORPoslovalnica.GetPrintdata: END\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ProfileOperationsTest,
