@@ -298,6 +298,10 @@ inline constexpr TMessage ecProfileTextTooLong{
     "Besedilo vprašalnika je predolgo (za vsakim vprašanjem ali odgovorom največ %s znakov)."};
 inline constexpr TMessage ecProfileUnknownClient{"ecProfileUnknownClient",
                                                  "Stranka %s ne obstaja."};
+// A chosen option must be one of its question's: another's would score that question with
+// the other's points, an unknown one would count the question answered with none.
+inline constexpr TMessage ecProfileUnknownOption{"ecProfileUnknownOption",
+                                                 "Odgovor %s ni med možnostmi vprašanja %s."};
 
 // Contracts: kinds, states, markets and the texts of their display fields
 inline constexpr TMessage ecTextTrgovanje{"ecTextTrgovanje", "TRGOVANJE"};
@@ -546,6 +550,19 @@ inline constexpr TMessage ecWarningKomitentNotFound{"ecWarningKomitentNotFound",
                                                     "Ne najdem komitenta !"};
 inline constexpr TMessage ecWarningSektorizacijaNotFound{"ecWarningSektorizacijaNotFound",
                                                          "Ne najdem Sektorizacijo !"};
+
+// The branch's printed documents: a document whose data are not stored yet (no client to
+// print for, a third right not saved) is printed once the clerk has saved it.
+inline constexpr TMessage ecRequestSaveData{"ecRequestSaveData",
+                                            "Shrani podatke in ponovi tiskanje. "};
+
+// The branch's investor-profile screens
+inline constexpr TMessage ecInternalErrorSfOsb{"ecInternalErrorSfOsb",
+                                               "INTERNAL ERROR [sfosb=null]!"};
+// A questionnaire saved for a register key that names no client: it has nobody to belong to.
+inline constexpr TMessage ecProfileNoClientForKrtBnk{
+    "ecProfileNoClientForKrtBnk",
+    "Stranka s šifro komitenta '%s' ne obstaja; vprašalnik ni shranjen."};
 
 // Headquarters: confirming and refusing orders and third-right entries
 inline constexpr TMessage ecWarningKDDStev{"ecWarningKDDStev", "KDD številka ni vpisana !"};

@@ -10,6 +10,7 @@
 #include "base/messages.h"
 #include "base/regional.h"
 #include "base/utf8.h"
+#include "clients/osb.h"
 #include "clients/packet_layout.h"
 #include "packet/packet_writer.h"
 #include "settings/identifiers.h"
@@ -482,6 +483,25 @@ std::string TPROFILBODM::GetAnswerTemplate() {
   return packet;
 }
 
+std::string TPROFILBODM::GetClientAnswersOrTemplate(int64_t sf_osb) {
+  // A client who has never saved a questionnaire gets the empty form of today's
+  // questions, not the options of every question ever defined.
+  const bool has_current = sf_osb > 0 && tblOSB.FindByKey({TValue::Integer(sf_osb)}) &&
+                           !tblOSB.FieldByName("ID_VPRASALNIK").IsNull() &&
+                           tblOSB.FieldByName("ID_VPRASALNIK").AsInteger() > 0;
+  return has_current ? GetClientAnswers(sf_osb) : GetAnswerTemplate();
+}
+
+void TPROFILBODM::SaveClientQuestionnaire(std::string_view krt_bnk,
+                                          std::string_view questionnaire) {
+  // The register key is the clerk's only name for the client; a questionnaire for a key
+  // that names no client would have nobody to belong to.
+  auto persons = TBODM::CreateOnConnection<TOSBBODM>(RequireConnection());
+  if (krt_bnk.empty() || !persons->LocateOsbByKrtBnk(krt_bnk))
+    throw EZoras(Msg(msg::ecProfileNoClientForKrtBnk, {krt_bnk}));
+  SaveQuestionnaire(FieldKey(persons->CurrentOsb(), "SfOsb"), questionnaire);
+}
+
 std::string TPROFILBODM::GetProfileSummary(int64_t sf_osb) {
   qList.SQL().Clear();
   qList.SQL().AddAll(kProfileSummarySql);
@@ -586,6 +606,24 @@ void TPROFILBODM::CheckAllAnswered(const std::vector<TQuestion>& questions) {
   }
 }
 
+void TPROFILBODM::CheckOptions(const std::vector<TQuestion>& questions) {
+  for (const TQuestion& q : questions) {
+    // An open question stores its free texts whatever option number they carry; a
+    // skipped one stores nothing.
+    if (q.skipped || IsOpen(q.number)) continue;
+    for (const TQuestion::TEntry& e : q.entries) {
+      if (e.number <= 0) continue;
+      qOdgovor.SQL().SetText(kOptionSql);
+      qOdgovor.ParamByName("ID_ODGOVOR").AsInteger(e.number);
+      qOdgovor.Open();
+      const bool own = !qOdgovor.IsEmpty() && !qOdgovor.FieldByName("ID_VPRASANJA").IsNull() &&
+                       qOdgovor.FieldByName("ID_VPRASANJA").AsInteger() == q.number;
+      qOdgovor.Close();
+      if (!own) throw EZoras(Msg(msg::ecProfileUnknownOption, {std::to_string(e.number), q.key}));
+    }
+  }
+}
+
 int64_t TPROFILBODM::NextKey(std::string_view table) {
   return TBODM::CreateOnConnection<TIDBODM>(RequireConnection())->NextSequenceValue(table, "");
 }
@@ -683,6 +721,7 @@ void TPROFILBODM::SaveQuestionnaire(int64_t sf_osb, std::string_view questionnai
   if (all_required) CheckAllAnswered(questions);
   for (const TQuestion& q : questions)
     if (!q.skipped && q.number == 0) throw EZoras(Msg(msg::ecInternalErrorIdVprasanja));
+  CheckOptions(questions);
 
   const int64_t id = NextKey("OSB_VPRASALNIK");
   int64_t points = 0;

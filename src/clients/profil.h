@@ -50,9 +50,24 @@ class TPROFILBODM : public TBODM {
   // for an option number that is no integer; "Vprašalnik ima več kot %s vprašanj.",
   // "Vprašanje %s ima več kot %s odgovorov.", "Besedilo vprašalnika je predolgo ..." and
   // "Vrednost polja %s je predolga (največ %s znakov)." for a text beyond what is held;
-  // "Stranka %s ne obstaja." for a client without an OSB row. All of these come before
+  // "Odgovor %s ni med možnostmi vprašanja %s." for an answer to a closed question whose
+  // option does not exist or belongs to another question; "Stranka %s ne obstaja." for a
+  // client without an OSB row. All of these come before
   // anything is written. Otherwise the database's, the sequences' and the trail's errors.
   void SaveQuestionnaire(int64_t sf_osb, std::string_view questionnaire);
+
+  // The questionnaire form of client `sf_osb`: the client's answers (GetClientAnswers)
+  // when the client has a current questionnaire, otherwise the empty answer template
+  // (GetAnswerTemplate), also for client 0 or a client that does not exist. Throws the
+  // database's error.
+  std::string GetClientAnswersOrTemplate(int64_t sf_osb);
+
+  // SaveQuestionnaire for the client whose bank register key is `krt_bnk` (of several,
+  // the one with the lowest SfOsb). Throws EZoras "Stranka s šifro komitenta '%s' ne
+  // obstaja; vprašalnik ni shranjen." when no client has that key (an empty key
+  // included), before anything is read or written; otherwise what SaveQuestionnaire
+  // throws.
+  void SaveClientQuestionnaire(std::string_view krt_bnk, std::string_view questionnaire);
 
   // The general result of the client's current questionnaire and its per-group results:
   // SKUPINA, RAZRED, PROFIL, USTREZNOST. Empty text when there is none.
@@ -82,6 +97,8 @@ class TPROFILBODM : public TBODM {
   void MarkSkipped(std::vector<TQuestion>* questions);
   // Refuses a questionnaire that leaves a scored or open question unanswered.
   void CheckAllAnswered(const std::vector<TQuestion>& questions);
+  // Refuses an answer to a closed question with an option that is not one of its own.
+  void CheckOptions(const std::vector<TQuestion>& questions);
   // Stores one question with its answers, adding the options' points to `points` and
   // taking one from `unanswered` for each answer row; returns whether it got one.
   bool StoreQuestion(int64_t id_vprasalnik, const TQuestion& question, int64_t* points,

@@ -83,6 +83,10 @@ bool TUSRBODM::LockUser(std::string_view user) {
 
 int64_t TUSRBODM::Unit() const { return tblUSR.FieldByName("SfOrg").AsInteger(); }
 
+int64_t TUSRBODM::Broker() const { return tblUSR.FieldByName("SfBrk").AsInteger(); }
+
+int64_t TUSRBODM::Person() const { return tblUSR.FieldByName("SfOsb").AsInteger(); }
+
 void TUSRBODM::RecordUser(std::string_view kind) {
   auto trail = CreateOnConnection<TACTBODM>(RequireConnection());
   trail->RecordActivity(tblUSR, kind, "USR", "Usr");
@@ -286,6 +290,9 @@ std::string TUSRBODM::UserPacket(std::string_view user) {
   packet.DeclareField(TFieldDecl::Calculated("SfOsbOrg", TFieldType::kI4, 0));
   TDM& connection = RequireConnection();
   packet.OnCalcFields = [&connection](TSqlDataSet& row) {
+    // The packet goes to whoever prints a document the user entered: the stored password
+    // (Base64 of its text) is never part of it.
+    row.FieldByName("Gsl").Clear();
     row.FieldByName("UsrLKP").SetString(
         UserPersonName(connection, row.FieldByName("Usr").AsString()));
     if (row.FieldByName("SfOrg").IsNull()) return;

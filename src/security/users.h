@@ -39,6 +39,10 @@ class TUSRBODM : public TBODM {
   bool FindUser(std::string_view user);
   // The found user's organisational unit (SfOrg); 0 when it is empty.
   int64_t Unit() const;
+  // The found user's broker (SfBrk, the branch record of printed documents) and person
+  // (SfOsb); 0 when empty.
+  int64_t Broker() const;
+  int64_t Person() const;
 
   // Validates a login of the call context's application. Ends normally or throws, first
   // failing rule first: ESessionSecurityException for an unknown, inactive, locked or
@@ -63,7 +67,7 @@ class TUSRBODM : public TBODM {
   std::string ActivityList();
 
   // The user's row with UsrLKP, SfOrgLkp, OrgMstLkp, OrgFaxLkp and SfOsbOrg as a data
-  // packet; empty when the user does not exist.
+  // packet, its password (Gsl) left empty; empty when the user does not exist.
   std::string UserPacket(std::string_view user);
 
  private:

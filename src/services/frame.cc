@@ -60,6 +60,7 @@ void RunInFrame(const TServiceEnv& env, const TServiceDef& service, const TOpera
   std::string usr;
   bool end_line = true;
   try {
+    if (op.before_session != nullptr) op.before_session(call);
     TNameValueList header;
     if (op.session_check != kNoSessionCheck) {
       header = TSESBODM::ReadSessionHeader(call.SessionCookie());

@@ -69,6 +69,10 @@ enum TLogLines {
   kLogReceivedWithoutStart,  // "SOAP Request received" only (the order-entry screen)
 };
 
+// A check of the call's own parameters that an operation runs before its session module
+// is created: a call it refuses takes no connection and is refused whatever its session.
+using TCallCheck = void (*)(const TInvocation&);
+
 // One row of a service's operation table.
 struct TOperation {
   std::string_view name;        // as the interface declares it
@@ -81,6 +85,8 @@ struct TOperation {
   // connection is lent, when all are held, and after the session check when the session's
   // user runs one already.
   bool own_query = false;
+  // Runs after the START line, before the session header is read; null: none.
+  TCallCheck before_session = nullptr;
 };
 
 // A service: its interface, its log-line prefix, the application its sessions belong to

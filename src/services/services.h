@@ -7,7 +7,7 @@
 namespace zoras {
 
 // IZORPoslovalnica: Login, Logout and ChangePassword, and every other operation framed
-// with its session check (and log lines) in front of the not-implemented failure.
+// with its session check and log lines.
 void RegisterBranchService(TInvRegistry& registry, const TServiceEnv& env);
 // IZORCentrala likewise, with the application code "C" and no log lines.
 void RegisterHqService(TInvRegistry& registry, const TServiceEnv& env);

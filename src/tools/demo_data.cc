@@ -122,6 +122,23 @@ void InsertBranches(TDbConnection& db) {
                  {"Mst", Text("Maribor")},
                  {"Fax", Text(kPersons[1].fax)},
                  {"SfOsb", Int(kPersons[1].sf_osb)}});
+  // Each branch's own broker record, which its printed documents name beside the clerk.
+  InsertDemoRow(db, "BRK",
+                {{"SfBrk", Int(4)},
+                 {"SfOsb", Int(kPersons[0].sf_osb)},
+                 {"SfOrg", Int(1)},
+                 {"Krt", Text("VLJ")},
+                 {"Nzv", Text(kPersons[0].nzv)},
+                 {"KrtBis", Text("VRDNSI2L")},
+                 {"SfDel", Text("B")}});
+  InsertDemoRow(db, "BRK",
+                {{"SfBrk", Int(5)},
+                 {"SfOsb", Int(kPersons[1].sf_osb)},
+                 {"SfOrg", Int(2)},
+                 {"Krt", Text("VMB")},
+                 {"Nzv", Text(kPersons[1].nzv)},
+                 {"KrtBis", Text("VRDNSI2M")},
+                 {"SfDel", Text("B")}});
   // Persons get their keys from the ID counter; the next one must follow these.
   int max_sf_osb = 0;
   for (const TPerson& p : kPersons) max_sf_osb = std::max(max_sf_osb, p.sf_osb);
@@ -162,6 +179,8 @@ void InsertUsers(TDbConnection& db, TDateTime today) {
       {kUsers[2], 1, 6, ""},
       {kUsers[3], 2, 5, "BU"},
   };
+  // The broker record of each unit (InsertBranches).
+  const auto broker_of_unit = [](int sf_org) { return sf_org == 1 ? 4 : 5; };
   for (const TAccount& a : accounts) {
     std::string gsl;
     AppendBase64(gsl, a.user.password);
@@ -171,7 +190,8 @@ void InsertUsers(TDbConnection& db, TDateTime today) {
                 {"GslNap", Int(0)},
                 {"DanSprGsl", TValue::Date(today)},
                 {"SfOrg", Int(a.sf_org)},
-                {"SfOsb", Int(a.sf_osb)}};
+                {"SfOsb", Int(a.sf_osb)},
+                {"SfBrk", Int(broker_of_unit(a.sf_org))}};
     if (!a.lim_sf_djv.empty()) row.emplace_back("LimSfDjv", Text(a.lim_sf_djv));
     InsertDemoRow(db, "USR", row);
   }

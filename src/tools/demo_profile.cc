@@ -84,6 +84,20 @@ constexpr std::array<TClass, 5> kClasses = {{
     {5, "Dinamičen", 41, 100, {kBonds, kFunds, kShares, kDerivatives}},
 }};
 
+// The class of a client's points in one instrument group, and whether the group suits a
+// client in it: shares and derivatives, which questions score.
+struct TGroupClass {
+  int id, klass, from, to, group;
+  std::string_view suits;
+};
+constexpr std::array<TGroupClass, 4> kGroupClasses = {{
+    {1, 2, 0, 4, kShares, "N"},
+    {2, 4, 5, 10, kShares, "D"},
+    {3, 2, 0, 9, kDerivatives, "N"},
+    {4, 5, 10, 30, kDerivatives, "D"},
+}};
+constexpr std::array<int, 4> kFinGroups = {kBonds, kShares, kFunds, kDerivatives};
+
 // One answer of a demo client: the option chosen (0 for the open question) and a text.
 struct TAnswer {
   int question, option;
@@ -199,21 +213,17 @@ void InsertDefinition(TDbConnection& db) {
                     {{"ID_RAZREDA", Int(c.id)}, {"ID_SKUPINE_FIN", Int(group)}});
     }
   }
-  // The classes for shares alone, which the per-group results name.
-  InsertDemoRow(db, "PROFILI_RAZREDI_FIN",
-                {{"ID_RAZREDA_FIN", Int(1)},
-                 {"ID_RAZREDA", Int(2)},
-                 {"TOCKE_OD", Int(0)},
-                 {"TOCKE_DO", Int(4)},
-                 {"ID_SKUPINE_FIN", Int(kShares)},
-                 {"USTREZNOST", Text("N")}});
-  InsertDemoRow(db, "PROFILI_RAZREDI_FIN",
-                {{"ID_RAZREDA_FIN", Int(2)},
-                 {"ID_RAZREDA", Int(4)},
-                 {"TOCKE_OD", Int(5)},
-                 {"TOCKE_DO", Int(10)},
-                 {"ID_SKUPINE_FIN", Int(kShares)},
-                 {"USTREZNOST", Text("D")}});
+  // The classes of the instrument groups that questions score, which the per-group
+  // results name.
+  for (const TGroupClass& c : kGroupClasses) {
+    InsertDemoRow(db, "PROFILI_RAZREDI_FIN",
+                  {{"ID_RAZREDA_FIN", Int(c.id)},
+                   {"ID_RAZREDA", Int(c.klass)},
+                   {"TOCKE_OD", Int(c.from)},
+                   {"TOCKE_DO", Int(c.to)},
+                   {"ID_SKUPINE_FIN", Int(c.group)},
+                   {"USTREZNOST", Text(c.suits)}});
+  }
   // The demo securities' groups follow their kind: shares, bonds, funds.
   db.Execute(
       "UPDATE SFVP SET ID_SKUPINE_FIN = CASE SfFin WHEN 'D' THEN 2 WHEN 'O' THEN 1 "
@@ -223,7 +233,9 @@ void InsertDefinition(TDbConnection& db) {
 
 void InsertQuestionnaire(TDbConnection& db, int64_t sf_osb, const TFilled& filled, TDateTime when) {
   const int64_t id = NextKey(db, "OSB_VPRASALNIK");
-  int points = 0, rows = 0, share_points = 0;
+  int points = 0, rows = 0;
+  // By kFinGroups' order: the points, the group's questions asked and those answered.
+  std::array<int, kFinGroups.size()> group_points{}, group_asked{}, group_answered{};
   bool complete = true;
   for (const TQuestion& q : kQuestions) {
     const TAnswer* first = nullptr;
@@ -233,6 +245,8 @@ void InsertQuestionnaire(TDbConnection& db, int64_t sf_osb, const TFilled& fille
     bool skipped = false;
     for (const TAnswer& a : filled.answers) skipped = skipped || Option(a.option).skips == q.id;
     if (skipped) continue;
+    for (size_t g = 0; g < kFinGroups.size(); ++g)
+      if (q.fin_group == kFinGroups[g]) ++group_asked[g];
     const int64_t id_question = NextKey(db, "OSB_VPRASANJE");
     InsertDemoRow(db, "OSB_VPRASANJE",
                   {{"ID_OSB_VPRASANJE", Int(id_question)},
@@ -257,7 +271,11 @@ void InsertQuestionnaire(TDbConnection& db, int64_t sf_osb, const TFilled& fille
                    {"ODGOVOR", Text(first->text)}});
     ++rows;
     if (!open) points += option.points;
-    if (q.fin_group == kShares) share_points = option.points;
+    for (size_t g = 0; g < kFinGroups.size(); ++g) {
+      if (q.fin_group != kFinGroups[g] || open) continue;
+      group_points[g] += option.points;
+      ++group_answered[g];
+    }
   }
   const int klass = complete ? ClassOf(points) : 1;
   InsertDemoRow(db, "OSB_VPRASALNIK",
@@ -283,16 +301,24 @@ void InsertQuestionnaire(TDbConnection& db, int64_t sf_osb, const TFilled& fille
                      {"ID_SKUPINE_FIN", Int(group)}});
     }
   }
-  // The per-group result for shares, as the bank's own scoring writes it.
-  InsertDemoRow(db, "OSB_PROFILI_SKUPINEFI",
-                {{"ID_OSB_PROFILI", Int(id)},
-                 {"ID_VPRASALNIK", Int(id)},
-                 {"ID_SKUPINE_FIN", Int(kShares)},
-                 {"ID_RAZREDA_FIN", share_points > 0 ? Int(2) : Null()},
-                 {"USTREZNOST", share_points > 0 ? Text("D") : Null()},
-                 {"TOCKE", Int(share_points)},
-                 {"STTOCKOVANIHVPRASANJ", Int(1)},
-                 {"STODGTOCKOVANIHVPRASANJ", Int(share_points > 0 ? 1 : 0)}});
+  // The per-group results, as the bank's own scoring writes them: a group that questions
+  // score gets the class its points reach; the others none.
+  for (size_t g = 0; g < kFinGroups.size(); ++g) {
+    const TGroupClass* reached = nullptr;
+    for (const TGroupClass& c : kGroupClasses) {
+      if (c.group == kFinGroups[g] && c.from <= group_points[g] && group_points[g] <= c.to)
+        reached = &c;
+    }
+    InsertDemoRow(db, "OSB_PROFILI_SKUPINEFI",
+                  {{"ID_OSB_PROFILI", Int(id * 10 + kFinGroups[g])},
+                   {"ID_VPRASALNIK", Int(id)},
+                   {"ID_SKUPINE_FIN", Int(kFinGroups[g])},
+                   {"ID_RAZREDA_FIN", reached ? Int(reached->id) : Null()},
+                   {"USTREZNOST", reached ? Text(reached->suits) : Null()},
+                   {"TOCKE", Int(group_points[g])},
+                   {"STTOCKOVANIHVPRASANJ", Int(group_asked[g])},
+                   {"STODGTOCKOVANIHVPRASANJ", Int(group_answered[g])}});
+  }
 }
 
 }  // namespace

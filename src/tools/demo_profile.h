@@ -2,9 +2,10 @@
 // groups (a first question that asks whether the client answers at all, scored questions,
 // an option that makes the next question unnecessary, an option completed with a free
 // text, an open question), its answer options and points, five profile classes with the
-// instrument groups that suit them, the instrument group of every demo security, and the
-// answered questionnaires of the first five demo clients: one in each class, one left
-// incomplete. Every figure follows from the client's place in the list, so two demo
+// instrument groups that suit them, the classes of the groups that questions score, the
+// instrument group of every demo security, and the answered questionnaires of the first
+// five demo clients: one in each class, one left incomplete, each with its result in every
+// instrument group. Every figure follows from the client's place in the list, so two demo
 // databases hold the same rows.
 #pragma once
 

@@ -399,6 +399,79 @@ TEST_P(ProfilTest, RegressionSaveIsAllOrNothing) {
   EXPECT_EQ(Stored().substr(0, 8), "1 5 5 2 ");
 }
 
+TEST_P(ProfilTest, RegressionAChosenOptionMustBeOneOfItsQuestions) {
+  const std::string q3 = QuestionText("2_3", "Cilj", {FreeText("Rast")});
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"no such option", Questionnaire("DA", QuestionText("1_2", "D", {Chosen("29", "X")})),
+       "Odgovor 29 ni med možnostmi vprašanja 1_2."},
+      // Question 4's option would score question 2 with 20 points.
+      {"another question's option",
+       Questionnaire("DA", QuestionText("1_2", "D", {Chosen("42", "Da")}) + q3),
+       "Odgovor 42 ni med možnostmi vprašanja 1_2."},
+      {"a free text carrying an unknown number",
+       Questionnaire("DA", QuestionText("1_4", "I", {{"Text", "77", "Morda", ""}})),
+       "Odgovor 77 ni med možnostmi vprašanja 1_4."},
+      {"a question the definition does not have",
+       Questionnaire("DA", QuestionText("1_9", "?", {Chosen("22", "Nekaj")})),
+       "Odgovor 22 ni med možnostmi vprašanja 1_9."},
+      // An open question keeps its texts whatever number they carry; an option not chosen
+      // is no answer; a skipped question is not stored.
+      {"open question", Questionnaire("DA", QuestionText("2_3", "C", {{"Text", "77", "Rast", ""}})),
+       ""},
+      {"not chosen", Questionnaire("DA", QuestionText("1_2", "D", {NotChosen("42", "Da")})), ""},
+      {"skipped",
+       Questionnaire("DA", QuestionText("1_4", "I", {Chosen("41", "Ne")}) +
+                               QuestionText("1_5", "I", {Chosen("99", "?")})),
+       ""},
+  };
+  for (const Case& c : cases) {
+    const std::string before = Stored();
+    EXPECT_EQ(Refusal(c.text), c.expected) << c.name;
+    if (!c.expected.empty()) EXPECT_EQ(Stored(), before) << c.name;
+  }
+}
+
+TEST_P(ProfilTest, TheFormShowsTheClientsAnswersOnceTheyExist) {
+  const std::string empty = profil_->GetAnswerTemplate();
+  ASSERT_FALSE(empty.empty());
+  // Client 0, a client who does not exist and one who never answered get the template
+  // (today's questions), not every option ever defined.
+  for (int64_t sf_osb : {int64_t{0}, int64_t{99}, int64_t{7}})
+    EXPECT_EQ(profil_->GetClientAnswersOrTemplate(sf_osb), empty) << sf_osb;
+  profil_->SaveQuestionnaire(7, Full());
+  EXPECT_EQ(profil_->GetClientAnswersOrTemplate(7), profil_->GetClientAnswers(7));
+  // A current questionnaire that names none is none.
+  Run("UPDATE OSB SET ID_VPRASALNIK = 0 WHERE SfOsb = 7");
+  EXPECT_EQ(profil_->GetClientAnswersOrTemplate(7), empty);
+}
+
+TEST_P(ProfilTest, SaveByTheRegisterKey) {
+  // Two persons share a register key: the lower key is the client.
+  Run("UPDATE OSB SET KrtBnk = '1007' WHERE SfOsb IN (7, 8)");
+  auto save = [&](const std::string& key) {
+    return zoras::Refusal([&] { profil_->SaveClientQuestionnaire(key, Full()); });
+  };
+  for (const char* key : {"1008", "", "1007 "}) {
+    EXPECT_EQ(save(key), "Stranka s šifro komitenta '" + std::string(key) +
+                             "' ne obstaja; vprašalnik ni shranjen.")
+        << key;
+  }
+  EXPECT_EQ(Stored(), "0 0 0 0 <null>");
+  EXPECT_EQ(save("1007"), "");
+  EXPECT_EQ(Current(7, "TOCKE"), "28");
+  EXPECT_EQ(Value("SELECT ID_VPRASALNIK FROM OSB WHERE SfOsb = 8"), "<null>");
+  // The questionnaire's own refusals still hold.
+  EXPECT_EQ(zoras::Refusal([&] {
+              profil_->SaveClientQuestionnaire("1007",
+                                               Questionnaire("NE", QuestionText("1_2", "D", {})));
+            }),
+            "Prosim, odgovorite na vsa vprašanja.");
+}
+
 TEST_P(ProfilTest, SuitabilityFollowsTheStoredGroups) {
   struct Check {
     int64_t sf_osb, sf_vp;

@@ -70,6 +70,20 @@ TEST(ZorasctlProfileTest, DemoQuestionnairesAgreeWithTheirDefinition) {
                  "WHERE P.PRESKOCI_VPRASANJE = 'D' AND P.PRESKOCI_ID_VPRASANJE = "
                  "Q.ID_VPRASANJA"),
             std::vector<std::string>{"0"});
+  // Each questionnaire has a result in every instrument group; a group's class holds the
+  // group's points and says whether the group suits.
+  EXPECT_EQ(rows("SELECT ID_VPRASALNIK, COUNT(DISTINCT ID_SKUPINE_FIN) FROM "
+                 "OSB_PROFILI_SKUPINEFI GROUP BY ID_VPRASALNIK ORDER BY ID_VPRASALNIK"),
+            (std::vector<std::string>{"1|4", "2|4", "3|4", "4|4", "5|4"}));
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM OSB_PROFILI_SKUPINEFI P JOIN PROFILI_RAZREDI_FIN F ON "
+                 "F.ID_RAZREDA_FIN = P.ID_RAZREDA_FIN WHERE NOT (P.TOCKE BETWEEN F.TOCKE_OD "
+                 "AND F.TOCKE_DO) OR F.ID_SKUPINE_FIN <> P.ID_SKUPINE_FIN OR "
+                 "F.USTREZNOST <> P.USTREZNOST"),
+            std::vector<std::string>{"0"});
+  EXPECT_EQ(rows("SELECT ID_VPRASALNIK, TOCKE, USTREZNOST FROM OSB_PROFILI_SKUPINEFI WHERE "
+                 "ID_RAZREDA_FIN IS NOT NULL ORDER BY ID_VPRASALNIK, ID_SKUPINE_FIN"),
+            (std::vector<std::string>{"1|10|D", "1|25|D", "2|5|D", "2|0|N", "3|0|N", "3|0|N",
+                                      "4|10|D", "4|15|D", "5|5|D", "5|10|D"}));
   // Every demo security has its group.
   EXPECT_EQ(rows("SELECT COUNT(*) FROM SFVP WHERE ID_SKUPINE_FIN IS NULL"),
             std::vector<std::string>{"0"});

@@ -307,8 +307,9 @@ TEST_F(ZorasctlTest, DemoPreparesAFolderTheServerRunsIn) {
     const TSqlParams user{{"USR", TValue::Text(c.user)}};
     TMemTable u = db->Query(
         "SELECT U.Gsl, U.Akt, U.GslNap, U.DanGsl, U.DanSprGsl, U.SfOrg, O.Akt AS OsbAkt, "
-        "G.Nzv AS OrgNzv FROM USR U JOIN OSB O ON O.SfOsb = U.SfOsb "
-        "JOIN ORG G ON G.SfOrg = U.SfOrg WHERE U.Usr = :USR",
+        "G.Nzv AS OrgNzv, B.SfOrg AS BrkOrg FROM USR U JOIN OSB O ON O.SfOsb = U.SfOsb "
+        "JOIN ORG G ON G.SfOrg = U.SfOrg LEFT JOIN BRK B ON B.SfBrk = U.SfBrk "
+        "WHERE U.Usr = :USR",
         user);
     ASSERT_EQ(u.RecordCount(), 1u) << "the user's person or unit is missing";
     std::string password;
@@ -320,6 +321,8 @@ TEST_F(ZorasctlTest, DemoPreparesAFolderTheServerRunsIn) {
     EXPECT_TRUE(u.FieldByName("DanGsl").IsNull());
     EXPECT_EQ(u.FieldByName("DanSprGsl").AsDateTime(), today);
     EXPECT_EQ(u.FieldByName("SfOrg").AsInteger(), c.sf_org);
+    // The broker record the user's printed documents name is the user's unit's.
+    EXPECT_EQ(u.FieldByName("BrkOrg").AsInteger(), c.sf_org);
     const auto joined = [](const std::vector<std::string>& rows) {
       std::string out;
       for (const std::string& row : rows) out += (out.empty() ? "" : ",") + row;
@@ -401,7 +404,7 @@ TEST_F(ZorasctlTest, DemoHoldsReferenceDataTheSameEachTime) {
     int64_t rows;
   };
   const std::vector<CountCase> counts = {
-      {"SIF", 50},          {"BNT", 3},  {"BRK", 3},  {"VLT", 6},     {"DRZ", 7},
+      {"SIF", 50},          {"BNT", 3},  {"BRK", 5},  {"VLT", 6},     {"DRZ", 7},
       {"Sektorizacija", 6}, {"FIN", 5},  {"FIS", 3},  {"TRG", 6},     {"SFVP", 42},
       {"SFVPSKL", 6},       {"KTC", 44}, {"OSB", 77}, {"KATOSB", 50},
   };

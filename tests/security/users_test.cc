@@ -146,6 +146,14 @@ TEST_P(UserPacketTest, LookUpsOfMissingUnitAndPersonAreEmpty) {
     EXPECT_EQ(row.FieldByName(name).AsString(), "") << name;
 }
 
+TEST_P(UserPacketTest, RegressionThePacketCarriesNoPassword) {
+  // The printed documents carry the packet of the user who entered them to any clerk.
+  Run("UPDATE USR SET Gsl = 'QW5hMjAyNiE=' WHERE Usr = 'ZCEBASEK'");
+  TMemTable row = PacketOf("ZCEBASEK");
+  EXPECT_TRUE(row.FieldByName("Gsl").IsNull());
+  EXPECT_EQ(row.FieldByName("Usr").AsString(), "ZCEBASEK");
+}
+
 TEST_P(UserPacketTest, UnknownUserGivesNoPacket) {
   auto users = TBODM::CreateOnConnection<TUSRBODM>(*dm_);
   EXPECT_EQ(users->UserPacket("NIHCE"), "");

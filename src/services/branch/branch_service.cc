@@ -1,8 +1,10 @@
 // IZORPoslovalnica, the branch-office service (class TZORPoslovalnica).
+#include "services/branch/branch_print.h"
 #include "services/branch/client_operations.h"
 #include "services/branch/order_entry.h"
 #include "services/branch/order_parties.h"
 #include "services/branch/order_queries.h"
+#include "services/branch/profile_operations.h"
 #include "services/services.h"
 #include "services/session_operations.h"
 
@@ -12,7 +14,10 @@ namespace {
 // Every operation but Login checks the session; SaveOsbDetail and SavePogDetail write
 // client and contract records, so they check it too. GetObvestilo serves a notice to
 // callers that have not logged in. Every operation that writes runs in one transaction;
-// GetTransaction writes too (the new order row, a client imported from the register).
+// GetTransaction writes too (the new order row, a client imported from the register), and
+// so do a print (its trail row), GetProfil (the client imported from the register) and
+// SaveProfil (a questionnaire's rows, all or none). GetUstreznost refuses a client key of 0
+// before it takes a connection.
 constexpr TOperation kOperations[] = {
     kLoginOperation,
     kLogoutOperation,
@@ -42,17 +47,25 @@ constexpr TOperation kOperations[] = {
     {"StornoTransaction", StornoTransactionWork, kSessionCheck, kLogReceived, TTransaction::kOne},
     {"GetTransactionRealization", GetTransactionRealizationWork, kSessionCheck, kNoLog,
      TTransaction::kNone},
-    {"GetPrintdata", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetPrintdata", GetPrintdataWork, kSessionCheck, kNoLog, TTransaction::kOne},
     {"GetOsbDetail", GetOsbDetailWork, kSessionCheck, kNoLog, TTransaction::kNone},
     {"SaveOsbDetail", SaveOsbDetailWork, kSessionCheck, kLogReceived, TTransaction::kOne},
     {"SavePogDetail", SavePogDetailWork, kSessionCheck, kLogReceived, TTransaction::kOne},
-    {"GetProfil", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetProfilCalc", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetProfilCalc2Splosno", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetProfilCalc2UstrezneSkupine", NotImplementedWork, kSessionCheck, kNoLog,
+    {"GetProfil", GetProfilWork, kSessionCheck, kNoLog, TTransaction::kOne},
+    {"GetProfilCalc", GetProfilCalcWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetProfilCalc2Splosno", GetProfilCalc2SplosnoWork, kSessionCheck, kNoLog,
      TTransaction::kNone},
-    {"SaveProfil", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
-    {"GetUstreznost", NotImplementedWork, kSessionCheck, kNoLog, TTransaction::kNone},
+    {"GetProfilCalc2UstrezneSkupine", GetProfilCalc2UstrezneSkupineWork, kSessionCheck, kNoLog,
+     TTransaction::kNone},
+    {"SaveProfil", SaveProfilWork, kSessionCheck, kNoLog, TTransaction::kOne},
+    {"GetUstreznost",
+     GetUstreznostWork,
+     kSessionCheck,
+     kNoLog,
+     TTransaction::kNone,
+     {},
+     false,
+     CheckUstreznostClient},
     {"GetObvestilo", GetObvestiloWork, kNoSessionCheck, kNoLog, TTransaction::kNone},
     {"GetSQL", GetSQLWork, kSessionCheck, kNoLog, TTransaction::kNone, {}, kOwnQuery},
     {"GetThirdRight", GetThirdRightWork, kSessionCheck, kNoLog, TTransaction::kOne},

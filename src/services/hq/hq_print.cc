@@ -7,9 +7,7 @@
 
 #include "base/errors.h"
 #include "base/messages.h"
-#include "clients/packet_layout.h"
 #include "orders/netnrc.h"
-#include "orders/netpaket.h"
 #include "packet/multi_packet.h"
 #include "packet/request.h"
 #include "services/print_data.h"
@@ -39,7 +37,7 @@ constexpr std::string_view kListedOrderStatuses = "'V','Z','P','B','D','S','N','
 std::string HqPrintPackets(TDM& connection, TDocument document, const TRequest& request) {
   const bool package_document =
       document == TDocument::kContract || document == TDocument::kOrderList;
-  auto orders = TBODM::CreateOnConnection<TNETNRCBODM>(connection);
+  TPrintPackets print(connection);
   int64_t paket = 0;
   int64_t sf_rcn = 0;
   int64_t id_net_rcn = 0;
@@ -49,31 +47,27 @@ std::string HqPrintPackets(TDM& connection, TDocument document, const TRequest& 
     paket = request.Integer("IdNetPaket").value_or(0);
   } else {
     const int64_t id = request.Integer("IDNETNRC").value_or(0);
+    const std::optional<TPrintedOrder> order = print.FindOrder(id);
     // A missing order names no package: the document cannot be printed.
-    if (!orders->FindOrder(id)) ThrowInternalError("NETNRC " + std::to_string(id) + " not found");
-    const TMemTable& order = orders->CurrentOrder();
-    paket = FieldKey(order, "IdNetPaket");
-    sf_rcn = FieldKey(order, "SfRcn");
-    id_net_rcn = FieldKey(order, "IdNetRcn");
-    if (document == TDocument::kOrder) security = FieldKey(order, "SfVP");
-    if (document != TDocument::kTakeover) order_packet = orders->GetOrder(id);
+    if (!order) ThrowInternalError("NETNRC " + std::to_string(id) + " not found");
+    paket = order->id_net_paket;
+    sf_rcn = order->sf_rcn;
+    id_net_rcn = order->id_net_rcn;
+    if (document == TDocument::kOrder) security = order->sf_vp;
+    if (document != TDocument::kTakeover) order_packet = print.Order(id);
   }
 
-  auto packages = TBODM::CreateOnConnection<TNETPaketBODM>(connection);
-  if (!packages->FindPackage(paket))
-    ThrowInternalError("NETPAKET " + std::to_string(paket) + " not found");
-  const TMemTable& package = packages->CurrentPackage();
-  const int64_t client = FieldKey(package, "SfOsb");
-  const int64_t contract = document == TDocument::kTakeover ? 0 : FieldKey(package, "IdPog");
-  const std::string user = document == TDocument::kOrder ? FieldText(package, "Usr") : "";
+  const TPrintedPackage package = print.RequirePackage(paket);
+  const int64_t client = package.sf_osb;
+  const int64_t contract = document == TDocument::kTakeover ? 0 : package.id_pog;
+  const std::string user = document == TDocument::kOrder ? package.usr : "";
   if (package_document) {
-    sf_rcn = FieldKey(package, "SfRcn");
-    id_net_rcn = FieldKey(package, "IdNetRcn");
+    sf_rcn = package.sf_rcn;
+    id_net_rcn = package.id_net_rcn;
   }
 
-  TPrintPackets print(connection);
   TMultiPacketWriter response;
-  if (package_document) response.Add("NETPAKET", packages->GetPackage(paket));
+  if (package_document) response.Add("NETPAKET", print.Package(paket));
   if (client > 0) response.Add("OSB", print.Person(client));
   if (contract > 0) response.Add("POG", print.Contract(contract));
   // The order list shows the client's own accounts, not those of authorised persons.
@@ -88,10 +82,9 @@ std::string HqPrintPackets(TDM& connection, TDocument document, const TRequest& 
     if (paket > 0) response.Add("NETPOO", print.PackagePersons(paket));
   }
   if (document == TDocument::kOrderList) {
+    auto orders = TBODM::CreateOnConnection<TNETNRCBODM>(connection);
     order_packet = orders->ListPackageOrders(paket, kListedOrderStatuses, "");
-  }
-  if (!order_packet.empty()) response.Add("NETNRC", order_packet);
-  if (document == TDocument::kOrderList) {
+    if (!order_packet.empty()) response.Add("NETNRC", order_packet);
     const std::pair<const char*, std::string> rights[] = {
         {"NETPT", orders->ListNetPt(paket, "IDNETPT")},
         {"NETPTVP", orders->ListNetPtVp(paket, "IDNETPTVP")},
@@ -101,6 +94,8 @@ std::string HqPrintPackets(TDM& connection, TDocument document, const TRequest& 
     for (const auto& [name, packet] : rights) {
       if (!packet.empty()) response.Add(name, packet);
     }
+  } else if (!order_packet.empty()) {
+    response.Add("NETNRC", order_packet);
   }
   print.RecordPrint(request);
   return response.Text();
