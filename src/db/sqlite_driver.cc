@@ -491,7 +491,9 @@ class TSqliteConnection : public TDbConnection {
       bytes += kPacketRowBytes;
       for (int c = 0; c < columns; ++c) {
         row.push_back(ReadCell(st.stmt, c));
-        if (sqlite3_column_type(st.stmt, c) != SQLITE_NULL)
+        // sqlite3_column_bytes of a number formats it as text, so it is asked only when
+        // a limit is to be kept.
+        if (max_bytes > 0 && sqlite3_column_type(st.stmt, c) != SQLITE_NULL)
           bytes += kPacketCellBytes + static_cast<size_t>(sqlite3_column_bytes(st.stmt, c));
       }
       if (max_bytes > 0 && bytes > max_bytes)
