@@ -17,7 +17,13 @@ constexpr const char* kSecuritiesSql[] = {
     "FROM SFVP V",
     "LEFT OUTER JOIN FIN F ON V.SfFin = F.SfFin",
 };
+// The coupons a computation at a date or later can use: the first, and those whose period
+// has not ended before the date or starts after it. A bond's past coupons are left out.
 constexpr const char* kCouponsSql = "SELECT K.* FROM KPN K";
+constexpr const char* kCouponsCurrent =
+    "AND (K.StKpn = 1 OR K.ZdnDan >= :DAN OR K.ZdnDanTrg >= :DAN OR K.PrvDan >= :DAN OR "
+    "K.PrvDanTrg >= :DAN)";
+const TDateTime kLastDay = TDateTime::Encode(9999, 12, 31);
 constexpr const char* kCouponsOrder = "ORDER BY K.SfVp, K.StKpn, K.SfKpn";
 constexpr const char* kIndicesSql[] = {
     "SELECT SfInx, Dan, Inx",
@@ -55,9 +61,10 @@ TCouponData::TCouponData(TBODM* owner)
 
 void TCouponData::Prepare(const std::vector<int64_t>& securities, TDateTime date) {
   LoadSecurities(securities);
+  LoadCoupons(securities, date);
   std::vector<std::string> codes;
   for (const int64_t sf_vp : securities) {
-    for (const TCoupon& coupon : coupons_[sf_vp]) {
+    for (const TCoupon& coupon : coupons_[sf_vp].rows) {
       for (const std::string* code : {&coupon.sf_inx, &coupon.sf_inx_obr, &coupon.sf_inx_inx})
         if (!code->empty() && !indices_.count(*code)) codes.push_back(*code);
     }
@@ -73,10 +80,7 @@ void TCouponData::LoadSecurities(const std::vector<int64_t>& securities) {
   for (const int64_t sf_vp : std::set<int64_t>(securities.begin(), securities.end()))
     if (!securities_.count(sf_vp)) missing.push_back(sf_vp);
   if (missing.empty()) return;
-  for (const int64_t sf_vp : missing) {
-    securities_[sf_vp] = std::nullopt;
-    coupons_[sf_vp];
-  }
+  for (const int64_t sf_vp : missing) securities_[sf_vp] = std::nullopt;
   for (const std::vector<int64_t>& keys : Pieces(missing, kKeysPerStatement)) {
     qSecurities.Close();
     qSecurities.SQL().Clear();
@@ -98,13 +102,27 @@ void TCouponData::LoadSecurities(const std::vector<int64_t>& securities) {
       row.sf_fis = qSecurities.FieldByName("SfFis").AsString();
       securities_[row.sf_vp] = std::move(row);
     }
+  }
+}
 
+void TCouponData::LoadCoupons(const std::vector<int64_t>& securities, TDateTime date) {
+  date = date.DatePart();
+  std::vector<int64_t> missing;
+  for (const int64_t sf_vp : std::set<int64_t>(securities.begin(), securities.end())) {
+    const auto it = coupons_.find(sf_vp);
+    if (it == coupons_.end() || it->second.from > date) missing.push_back(sf_vp);
+  }
+  if (missing.empty()) return;
+  for (const int64_t sf_vp : missing) coupons_[sf_vp] = TCoupons{date, {}};
+  for (const std::vector<int64_t>& keys : Pieces(missing, kKeysPerStatement)) {
     qCoupons.Close();
     qCoupons.SQL().Clear();
     qCoupons.SQL().Add(kCouponsSql);
     qCoupons.SQL().Add("WHERE K.SfVp IN (" + CodeListParams("S", keys.size()) + ")");
+    qCoupons.SQL().Add(kCouponsCurrent);
     qCoupons.SQL().Add(kCouponsOrder);
     BindKeyList(qCoupons, "S", keys);
+    qCoupons.ParamByName("DAN").AsDate(date);
     qCoupons.Open();
     for (qCoupons.First(); !qCoupons.Eof(); qCoupons.Next()) {
       const auto text = [&](const char* name) { return qCoupons.FieldByName(name).AsString(); };
@@ -138,7 +156,7 @@ void TCouponData::LoadSecurities(const std::vector<int64_t>& securities) {
       k.sfzkr = text("SFZKR");
       k.usedtvo = text("USEDTVO");
       k.inxvrd = number("INXVRD");
-      coupons_[k.sf_vp].push_back(std::move(k));
+      coupons_[k.sf_vp].rows.push_back(std::move(k));
     }
   }
 }
@@ -196,14 +214,14 @@ const std::optional<TSecurityRow>& TCouponData::Security(int64_t sf_vp) {
   return securities_[sf_vp];
 }
 
-const std::vector<TCoupon>& TCouponData::Coupons(int64_t sf_vp) {
-  LoadSecurities({sf_vp});
-  return coupons_[sf_vp];
+const std::vector<TCoupon>& TCouponData::Coupons(int64_t sf_vp, TDateTime date) {
+  LoadCoupons({sf_vp}, date);
+  return coupons_[sf_vp].rows;
 }
 
 std::optional<TCoupon> TCouponData::CouponAt(int64_t sf_vp, TDateTime date) {
   date = date.DatePart();
-  for (const TCoupon& k : Coupons(sf_vp)) {
+  for (const TCoupon& k : Coupons(sf_vp, date)) {
     const bool trading = k.zdn_dan_trg.has_value();
     if ((k.sf_obr == "D" && Same(k.zdn_dan, date)) ||
         (!trading && NotAfter(k.prv_dan, date) && After(k.zdn_dan, date)) ||
@@ -215,7 +233,11 @@ std::optional<TCoupon> TCouponData::CouponAt(int64_t sf_vp, TDateTime date) {
 }
 
 std::optional<TCoupon> TCouponData::FirstCoupon(int64_t sf_vp) {
-  for (const TCoupon& k : Coupons(sf_vp))
+  // The first coupon is read with the coupons of any date; without them, alone.
+  const auto loaded = coupons_.find(sf_vp);
+  const std::vector<TCoupon>& coupons =
+      loaded != coupons_.end() ? loaded->second.rows : Coupons(sf_vp, kLastDay);
+  for (const TCoupon& k : coupons)
     if (k.st_kpn == 1) return k;
   return std::nullopt;
 }
@@ -223,7 +245,7 @@ std::optional<TCoupon> TCouponData::FirstCoupon(int64_t sf_vp) {
 std::optional<TDateTime> TCouponData::NextCouponStart(int64_t sf_vp, TDateTime date) {
   date = date.DatePart();
   std::optional<TDateTime> next;
-  for (const TCoupon& k : Coupons(sf_vp)) {
+  for (const TCoupon& k : Coupons(sf_vp, date)) {
     const std::optional<TDateTime>& start = k.zdn_dan_trg ? k.prv_dan_trg : k.prv_dan;
     if (NotBefore(start, date) && (!next || *start < *next)) next = start;
   }

@@ -110,13 +110,20 @@ class TCouponData {
 
  private:
   void LoadSecurities(const std::vector<int64_t>& securities);
+  // Reads the coupons of `securities` that computations at `date` or later can use.
+  void LoadCoupons(const std::vector<int64_t>& securities, TDateTime date);
   void LoadIndices(const std::vector<std::string>& codes);
   void LoadTheoretical(const std::vector<int64_t>& securities, TDateTime date);
-  const std::vector<TCoupon>& Coupons(int64_t sf_vp);
+  const std::vector<TCoupon>& Coupons(int64_t sf_vp, TDateTime date);
   const std::vector<TIndexRow>& Index(const std::string& code);
 
   std::map<int64_t, std::optional<TSecurityRow>> securities_;
-  std::map<int64_t, std::vector<TCoupon>> coupons_;        // by StKpn, then SfKpn
+  // A security's coupons usable at `from` and later, by StKpn, then SfKpn.
+  struct TCoupons {
+    TDateTime from;
+    std::vector<TCoupon> rows;
+  };
+  std::map<int64_t, TCoupons> coupons_;
   std::map<std::string, std::vector<TIndexRow>> indices_;  // values only, by day
   std::optional<std::map<std::string, int>> index_periods_;
   std::map<std::pair<int64_t, int64_t>, std::optional<TTheoreticalRow>> theoretical_;

@@ -648,3 +648,32 @@ TEST_P(TradeCalculatorTest, ForeignCurrencyAndItsFailures) {
 
 }  // namespace
 }  // namespace zoras
+
+namespace zoras {
+namespace {
+
+// A module reads only the coupons a date can use; a later call for an earlier date reads
+// the earlier ones then.
+TEST_P(SecurityValuesTest, EarlierDateAfterALaterOneFindsItsCoupon) {
+  Bond(42, "TWO");
+  Coupon({.sf_kpn = 421,
+          .sf_vp = 42,
+          .prv_dan = Day(2023, 1, 1),
+          .zdn_dan = Day(2024, 1, 1),
+          .sf_obr = "A",
+          .obr_obr = 10});
+  Coupon({.sf_kpn = 422,
+          .sf_vp = 42,
+          .st_kpn = 2,
+          .prv_dan = Day(2024, 1, 1),
+          .zdn_dan = Day(2025, 1, 1),
+          .sf_obr = "A",
+          .obr_obr = 20});
+  auto calc = TBODM::CreateOnConnection<TVPCALCBODM>(*dm_);
+  EXPECT_EQ(calc->ComputeSecurityValues(42, false, false, Day(2024, 6, 1)).SfKpn, 422);
+  EXPECT_EQ(calc->ComputeSecurityValues(42, false, false, Day(2023, 6, 1)).SfKpn, 421);
+  EXPECT_EQ(calc->ComputeSecurityValues(42, false, false, Day(2024, 7, 1)).SfKpn, 422);
+}
+
+}  // namespace
+}  // namespace zoras
