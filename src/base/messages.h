@@ -639,6 +639,7 @@ inline constexpr TMessage ecErrorMissingTecajVal{"ecErrorMissingTecajVal", "Manj
 inline constexpr TMessage ecErrorFunctionNotSupported{"ecErrorFunctionNotSupported",
                                                       "Function not supported !"};
 inline constexpr TMessage ecErrorPretvPod{"ecErrorPretvPod", "Napaka pri pretvorbi podatkov."};
+inline constexpr TMessage ecErrorNoPog{"ecErrorNoPog", "Ni pogodbe!"};
 inline constexpr TMessage ecTextKonzervatinoUpravljanje{"ecTextKonzervatinoUpravljanje",
                                                         "Konzervativno upravljanje"};
 inline constexpr TMessage ecTextVroceUpravljanje{"ecTextVroceUpravljanje", "Vroče upravljanje"};

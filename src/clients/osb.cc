@@ -26,11 +26,9 @@ constexpr std::string_view kBanksSql =
     "ORDER BY NZV, IME, SfOsb";
 constexpr std::string_view kBankKind = "B";
 
-constexpr std::string_view kConsentSql =
-    "UPDATE OSB O\n"
-    "SET O.SFSGS = :SfSgs\n"
-    "WHERE O.KRTBNK = \n"
-    "CHAR((SELECT KOMITENT_ID FROM KOMITENT WHERE KOMITENT_ID = :IdKomitent))";
+// Whether the bank's client register knows the key; a person's KrtBnk is that key as text.
+constexpr std::string_view kRegisterKeySql =
+    "SELECT KOMITENT_ID FROM KOMITENT WHERE KOMITENT_ID = :IdKomitent";
 
 // The know-your-client fields a branch office maintains.
 const std::vector<std::string> kSavedFields = {
@@ -225,10 +223,30 @@ bool TOSBBODM::SetConsentByKomitent(int64_t id_komitent, std::string_view sf_sgs
   if (sf_sgs.size() != 1 || !CodeName("SGS", sf_sgs)) {
     throw EZoras(Msg(msg::ecUnknownConsentCode, {sf_sgs}));
   }
-  qConsent.SQL().SetText(kConsentSql);
-  qConsent.ParamByName("SfSgs").AsString(sf_sgs);
+  qConsent.Close();
+  qConsent.SQL().SetText(kRegisterKeySql);
   qConsent.ParamByName("IdKomitent").AsInteger(id_komitent);
-  return qConsent.ExecSQL() > 0;
+  qConsent.Open();
+  const bool registered = !qConsent.DataSet().IsEmpty();
+  qConsent.Close();
+  if (!registered) return false;
+
+  // Each person of the key is changed through the table, so the trail shows the consent
+  // the bank was given ("^" with the row's values), and the caller's transaction keeps
+  // the change and its trail rows together.
+  std::vector<int64_t> persons;
+  if (tblOSBKrtBnk.FindByKey({TValue::Text(std::to_string(id_komitent))})) {
+    for (tblOSBKrtBnk.First(); !tblOSBKrtBnk.Eof(); tblOSBKrtBnk.Next())
+      persons.push_back(tblOSBKrtBnk.FieldByName("SfOsb").AsInteger());
+  }
+  for (const int64_t sf_osb : persons) {
+    if (!tblOSB.FindByKey({TValue::Integer(sf_osb)}))
+      ThrowInternalError("OSB " + std::to_string(sf_osb) + " not found");
+    TPendingRow pending(tblOSB, TPendingRow::TStart::kEdit);
+    pending.Row().FieldByName("SfSgs").SetString(sf_sgs);
+    pending.Post();
+  }
+  return !persons.empty();
 }
 
 }  // namespace zoras

@@ -48,9 +48,12 @@ class TOSBBODM : public TBODM {
   // The active banks of the home country, by name; empty when there are none.
   std::string GetBanks();
 
-  // Sets the consent code of the person whose register key is `id_komitent` and answers
-  // whether a person was changed (the consent time stays). Throws EZoras "Neznana koda
-  // soglasja '%s'." for a code that is not in the code list SGS (nothing is written).
+  // Sets the consent code of the persons whose KrtBnk is the register key `id_komitent`
+  // (a key the register KOMITENT holds) and answers whether a person was changed (the
+  // consent time stays). Every change is recorded in the activity trail ("^" of the OSB
+  // row); the caller runs it in a transaction so that the change and its trail stand or
+  // fall together. Throws EZoras "Neznana koda soglasja '%s'." for a code that is not in
+  // the code list SGS (nothing is written), and the database's and trail's errors.
   bool SetConsentByKomitent(int64_t id_komitent, std::string_view sf_sgs);
 
  private:

@@ -63,6 +63,11 @@ std::string PortalFiscalWord(std::string_view code) {
   return "security";
 }
 
+std::string PortalFiscalFilter(std::string_view word) {
+  if (word.empty()) return "'P','G'";
+  return "'" + PortalFiscalCode(word) + "'";
+}
+
 std::string PortalYesNoCode(bool yes) { return yes ? "D" : "N"; }
 
 std::string PortalDepoLevel(std::string_view skp_pog) {

@@ -41,6 +41,10 @@ std::string PortalPlacementCode(std::string_view word);
 std::string PortalFiscalCode(std::string_view word);
 // G "currency", B "bankinstrument", any other non-empty code "security", "" stays "".
 std::string PortalFiscalWord(std::string_view code);
+// The fiscal kinds a balance or transaction list asks for, as a list of quoted codes: the
+// word's code ("'P'"), "''" (which names none) for a word outside the table, and
+// "'P','G'" (securities and money, not bank instruments) when no word was sent.
+std::string PortalFiscalFilter(std::string_view word);
 
 // Yes/no (FirstPrivatizationSale): D for yes, N for no. Not translated back.
 std::string PortalYesNoCode(bool yes);

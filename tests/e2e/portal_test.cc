@@ -101,14 +101,23 @@ TEST_P(PortalTest, UnknownRequestsAreNotSupported) {
     EXPECT_EQ(Ask(request), not_supported) << request;
 }
 
-TEST_P(PortalTest, EveryRequestOfTheTableIsKnownButNotBuiltYet) {
+TEST_P(PortalTest, EveryRequestOfTheTableIsKnown) {
   ASSERT_EQ(PortalRequests().size(), 17u);
   for (const TPortalRequest& row : PortalRequests()) {
     const std::string name(row.request);
-    const std::string expected = PortalError2000("Request " + name + " is not implemented yet");
-    EXPECT_EQ(Ask("<Request><" + name + "><UserId>42</UserId></" + name + "></Request>"), expected);
+    SCOPED_TRACE(name);
+    const std::string answer =
+        Ask("<Request><" + name + "><UserId>42</UserId></" + name + "></Request>");
+    if (row.handler == nullptr) {
+      EXPECT_EQ(answer, PortalError2000("Request " + name + " is not implemented yet"));
+    } else {
+      EXPECT_EQ(answer.find("not implemented"), std::string::npos) << answer;
+      EXPECT_EQ(answer.find("Function not supported"), std::string::npos) << answer;
+    }
     // The root's name is not examined; further children are ignored.
-    EXPECT_EQ(Ask("<Other>\n  <" + name + "/>\n  <RequestNothing/>\n</Other>"), expected);
+    EXPECT_EQ(Ask("<Other>\n  <" + name + "><UserId>42</UserId></" + name +
+                  ">\n  <RequestNothing/>\n</Other>"),
+              answer);
   }
 }
 
@@ -144,7 +153,8 @@ TEST_P(PortalTest, UnreadableDocumentsGetErrorDocument2000) {
 // A reference to a character XML forbids used to reach the request ("Request ... is not
 // implemented yet"): the document is malformed, error document 2000 as for any other.
 TEST_P(PortalTest, ReferencesToCharactersXmlForbidsGetErrorDocument2000) {
-  const std::string not_built = PortalError2000("Request RequestUserData is not implemented yet");
+  // A user no client has: the request was read.
+  const std::string read = PortalEmptyResponse("ResponseUserData");
   const std::string malformed =
       "<Response><ResponseError><ErrorCode>2000</ErrorCode><ErrorMessage>Zahteva ni pravilno "
       "oblikovan dokument XML: '&amp;#";
@@ -156,7 +166,7 @@ TEST_P(PortalTest, ReferencesToCharactersXmlForbidsGetErrorDocument2000) {
                                            "\"><UserId>42</UserId></RequestUserData></Request>"}) {
       const std::string document = Ask(request);
       if (c.utf8)
-        EXPECT_EQ(document, not_built);
+        EXPECT_EQ(document, read);
       else
         EXPECT_EQ(document.substr(0, malformed.size()), malformed) << document;
     }
@@ -189,7 +199,7 @@ TEST_P(PortalTest, NonAsciiTextTravelsAsWindows1250CharactersOfItsUtf8) {
   const std::string text = *EncodePortalText("Kova\u010d, \u0161\u017e \u20ac");
   EXPECT_EQ(
       Ask("<Request><RequestUserData><UserId>" + text + "</UserId></RequestUserData></Request>"),
-      PortalError2000("Request RequestUserData is not implemented yet"));
+      PortalEmptyResponse("ResponseUserData"));
 }
 
 TEST_P(PortalTest, PortalHostsKeepsOtherPeersOut) {
@@ -213,8 +223,7 @@ TEST_P(PortalTest, PortalHostsKeepsOtherPeersOut) {
 
   // Set, with this peer: served.
   StartGuardedServer("10.0.0.0/8, 127.0.0.0/8");
-  EXPECT_EQ(Ask("<R><RequestUserData/></R>"),
-            PortalError2000("Request RequestUserData is not implemented yet"));
+  EXPECT_EQ(Ask("<R><RequestUserData/></R>"), PortalEmptyResponse("ResponseUserData"));
 
   // Empty: served, as without the key.
   StartGuardedServer("");

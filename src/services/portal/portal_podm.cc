@@ -17,10 +17,11 @@ constexpr std::string_view kPortalApplication = "X";
 // The handlers are built request by request; until then a request answers that it is not
 // implemented yet, distinct from a name the portal does not know.
 constexpr TPortalRequest kRequests[] = {
-    {"RequestUserDepositories", "ResponseUserDepositories", nullptr},
+    {"RequestUserDepositories", "ResponseUserDepositories", &TPortalPODM::UserDepositories},
     {"RequestSecuritiesPriceList", "ResponseSecuritiesPriceList", nullptr},
-    {"RequestDepositorySaldo", "ResponseDepositorySaldo", nullptr},
-    {"RequestDepositoryTransactions", "ResponseDepositoryTransactions", nullptr},
+    {"RequestDepositorySaldo", "ResponseDepositorySaldo", &TPortalPODM::DepositorySaldo},
+    {"RequestDepositoryTransactions", "ResponseDepositoryTransactions",
+     &TPortalPODM::DepositoryTransactions},
     {"RequestSecurityCalculation", "ResponseSecurityCalculation", nullptr},
     {"RequestSecurities", "ResponseSecurities", nullptr},
     {"RequestUserSecurities", "ResponseUserSecurities", nullptr},
@@ -30,10 +31,11 @@ constexpr TPortalRequest kRequests[] = {
     {"RequestChangeOrder", "ResponseChangeOrder", nullptr},
     {"RequestSecurityPrice", "ResponseSecurityPrice", nullptr},
     {"RequestCurrencyExchangeRates", "ResponseCurrencyExchangeRates", nullptr},
-    {"RequestDepositoryMoneyAccounts", "ResponseDepositoryMoneyAccounts", nullptr},
+    {"RequestDepositoryMoneyAccounts", "ResponseDepositoryMoneyAccounts",
+     &TPortalPODM::DepositoryMoneyAccounts},
     {"RequestOrderCodes", "ResponseOrderCodes", nullptr},
-    {"RequestUserData", "ResponseUserData", nullptr},
-    {"RequestChangeConsent", "ResponseChangeConsent", nullptr},
+    {"RequestUserData", "ResponseUserData", &TPortalPODM::UserData},
+    {"RequestChangeConsent", "ResponseChangeConsent", &TPortalPODM::ChangeConsent},
 };
 
 }  // namespace

@@ -50,6 +50,15 @@ class TPortalPODM {
 
   const TServiceEnv& Env() const { return env_; }
 
+  // The requests about a client and the client's contracts (portal_depository.cc).
+  // Each reads its parameters from `request`, answers with the element `response`.
+  std::string UserDepositories(const pugi::xml_node& request, std::string_view response);
+  std::string DepositorySaldo(const pugi::xml_node& request, std::string_view response);
+  std::string DepositoryTransactions(const pugi::xml_node& request, std::string_view response);
+  std::string DepositoryMoneyAccounts(const pugi::xml_node& request, std::string_view response);
+  std::string UserData(const pugi::xml_node& request, std::string_view response);
+  std::string ChangeConsent(const pugi::xml_node& request, std::string_view response);
+
  private:
   const TServiceEnv& env_;
   pugi::xml_document xmlRequest;
