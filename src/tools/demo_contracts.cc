@@ -6,6 +6,7 @@
 
 #include "base/utf8.h"
 #include "clients/packet_layout.h"
+#include "tools/demo_market_data.h"
 #include "tools/demo_rows.h"
 
 namespace zoras {
@@ -44,7 +45,8 @@ std::vector<TClient> ReadClients(TDbConnection& db) {
   for (rows.First(); !rows.Eof(); rows.Next()) {
     clients.push_back({rows.FieldByName("SfOsb").AsInteger(), FieldText(rows, "Ime"),
                        FieldText(rows, "Nzv"), FieldText(rows, "Nsl"), FieldText(rows, "Pst"),
-                       FieldText(rows, "Mst"), FieldText(rows, "KrtBnk")});
+                       FieldText(rows, "Mst"),
+                       DemoClientAccount(rows.FieldByName("SfOsb").AsInteger())});
   }
   return clients;
 }

@@ -89,7 +89,9 @@ void InsertSettings(TDbConnection& db) {
                  {"TCJVLT", TValue::Float(239.64)},
                  {"TCJVLTFAKTOR", Int(-1)}});
   for (const auto& [key, value] :
-       {std::pair{"PreverjanjeSoglasja", "D"}, std::pair{"BntTTEnabled", "N"}})
+       {std::pair{"PreverjanjeSoglasja", "D"}, std::pair{"BntTTEnabled", "N"},
+        // The portal values balances from the depository events.
+        std::pair{"PortalNovoVrednotenje", "D"}})
     InsertDemoRow(db, "INISET", {{"KLJUC", Text(key)}, {"Vrednost", Text(value)}});
 }
 

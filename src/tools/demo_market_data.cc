@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/demo_bonds.h"
+#include "tools/demo_register.h"
 #include "tools/demo_rows.h"
 
 namespace zoras {
@@ -246,6 +247,10 @@ constexpr std::array<TIssuer, 30> kIssuers = {{
 constexpr int kFirstIssuer = 20;   // OSB keys of the issuers
 constexpr int kFirstClient = 100;  // OSB keys of the clients
 constexpr int kClients = 40;
+static_assert(kDemoFirstClientRegisterKey >= kDemoRegisterFirstKey &&
+                  kDemoFirstClientRegisterKey + kClients <=
+                      kDemoRegisterFirstKey + kDemoRegisterPersons,
+              "every demo client is a natural person of the demo register");
 constexpr int kShares = 24;
 constexpr int kBonds = 10;
 constexpr int kFunds = 6;
@@ -513,9 +518,7 @@ void InsertClients(TDbConnection& db, TDateTime today, std::mt19937& random) {
     const std::string_view ime = kNames[i % kNames.size()];
     const std::string_view nzv = kSurnames[(i * 3 + i / kNames.size()) % kSurnames.size()];
     const auto& town = kTowns[i % kTowns.size()];
-    char account[32], tax[16], document[16];
-    std::snprintf(account, sizeof account, "SI56 %04d 0000 %04d %03d", 2010 + 10 * (i % 3),
-                  1000 + i * 37, 100 + i);
+    char tax[16], document[16];
     std::snprintf(tax, sizeof tax, "%08d", 10000000 + i * 1231);
     std::snprintf(document, sizeof document, "PA%07d", 1000000 + i * 311);
     std::string email = std::string(ime) + "." + std::string(nzv) + "@primer.si";
@@ -535,7 +538,7 @@ void InsertClients(TDbConnection& db, TDateTime today, std::mt19937& random) {
              Text("O"),
              Text(document),
              Text(tax),
-             Text(account),
+             Text(std::to_string(kDemoFirstClientRegisterKey + i)),
              Text("R"),
              Text("S"),
              Text(email),
@@ -558,6 +561,15 @@ void InsertClients(TDbConnection& db, TDateTime today, std::mt19937& random) {
 }
 
 }  // namespace
+
+std::string DemoClientAccount(int64_t sf_osb) {
+  const int64_t i = sf_osb - kFirstClient;
+  char account[32];
+  std::snprintf(account, sizeof account, "SI56 %04d 0000 %04d %03d",
+                static_cast<int>(2010 + 10 * (i % 3)), static_cast<int>(1000 + i * 37),
+                static_cast<int>(100 + i));
+  return account;
+}
 
 void InsertDemoMarketData(TDbConnection& db, TDateTime today) {
   today = today.DatePart();

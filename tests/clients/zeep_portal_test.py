@@ -5,9 +5,15 @@ response, the character that byte denotes in Windows-1250, with every "&" as "!?
 The peer maps the characters back to bytes, reads them as UTF-8 and restores the "&"s.
 """
 
+import os
+import sqlite3
+import sys
 import unittest
 
 from zeep_login_test import DemoServerTest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "examples"))
+import portal_session  # noqa: E402
 
 PORTAL = "IRAVOravuv"
 # The five bytes Windows-1250 leaves undefined travel as the C1 controls of their value.
@@ -35,6 +41,7 @@ def read_response(transported):
     return to_bytes(transported).decode("utf-8").replace("!?~?!", "&")
 
 
+DECLARATION = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
 ERROR_2000 = "<Response><ResponseError><ErrorCode>2000</ErrorCode><ErrorMessage>"
 
 
@@ -58,9 +65,9 @@ class ZeepPortalTest(DemoServerTest):
         for root in ("Request", "Anything"):
             with self.subTest(root=root):
                 self.assertEqual(
-                    self.ask("<%s><RequestUserData><UserId>42</UserId></RequestUserData></%s>"
+                    self.ask("<%s><RequestSecurities><UserId>42</UserId></RequestSecurities></%s>"
                              % (root, root)),
-                    error_2000("Request RequestUserData is not implemented yet"))
+                    error_2000("Request RequestSecurities is not implemented yet"))
 
     def test_malformed_document(self):
         for request, message in (
@@ -83,12 +90,75 @@ class ZeepPortalTest(DemoServerTest):
             "Kova\u00c4\u0164 \u0139\u02c7\u0139\u013e \u00e2\u201a\u00ac \u0102\u0081")
         self.assertEqual(
             self.ask("<R><RequestUserData><UserId>%s</UserId></RequestUserData></R>" % text),
-            error_2000("Request RequestUserData is not implemented yet"))
+            DECLARATION + "<Response><ResponseUserData/></Response>")
         # A response text with "č": its bytes C4 8D arrive as the characters Ä and Ť.
         transported = self.service.PrepareResponse("<R>" + "<a/>" * 10001 + "</R>")
         self.assertIn("ve\u00c4\u0164 kot 10000", transported)
         self.assertEqual(read_response(transported),
                          error_2000("Zahteva ima ve\u010d kot 10000 elementov."))
+
+    def query(self, sql, *params):
+        """Rows of the demo database, read beside the server."""
+        db = sqlite3.connect(os.path.join(self.server.home, "zoras.db"))
+        try:
+            db.create_collation("zoras_sl", lambda a, b: (a > b) - (a < b))
+            return db.execute(sql, params).fetchall()
+        finally:
+            db.close()
+
+    def test_portal_session_of_the_example(self):
+        """The example's session for the demo client answers what the database holds."""
+        sf_osb, nzv, ime = self.query(
+            "SELECT SfOsb, Nzv, Ime FROM OSB WHERE KrtBnk = ?", portal_session.DEMO_CLIENT)[0]
+        self.query("UPDATE OSB SET SfSgs = 'N' WHERE SfOsb = ?", sf_osb)
+        answers = portal_session.session(self.server.base, out=lambda text: None)
+
+        open_ids = [str(r[0]) for r in self.query(
+            "SELECT IdPog FROM POG WHERE SfOsb = ? AND (DanPrp IS NULL OR DanPrp > DATE('now'))"
+            " ORDER BY KrtKDD", sf_osb)]
+        listed = [d.findtext("DepositoryId")
+                  for d in answers["contracts"].findall("DepositoryData")]
+        self.assertEqual(listed, open_ids)
+
+        # The totals are the rows' amounts added up; the total is value and interest.
+        balance = answers["balance"]
+        details = balance.findall("DepositorySaldoDetail")
+        self.assertGreater(len(details), 0)
+        total = sum(float(d.findtext("Value")) for d in details)
+        interest = sum(float(d.findtext("InterestValue")) for d in details)
+        self.assertAlmostEqual(float(balance.findtext("Value")), total, places=6)
+        self.assertAlmostEqual(float(balance.findtext("InterestValue")), interest, places=6)
+        self.assertAlmostEqual(float(balance.findtext("TotalValue")), total + interest, places=6)
+
+        events = answers["transactions"].findall("DepositoryTransaction")
+        dates = [e.findtext("TransactionDate") for e in events]
+        self.assertEqual(dates, sorted(dates))
+        self.assertTrue(all(answers["transactions"].findtext("DateStart") <= d
+                            <= answers["transactions"].findtext("DateEnd") for d in dates))
+
+        default = self.query("SELECT SfRcn FROM POG WHERE IdPog = ?", int(listed[0]))[0][0]
+        marked = [a.findtext("MoneyAccountId")
+                  for a in answers["money accounts"].findall("MoneyAccount")
+                  if a.findtext("IsDefault") == "true"]
+        self.assertEqual(marked, [str(default)])
+
+        self.assertEqual(answers["client"].findtext("SurNameName"), "%s %s" % (nzv, ime))
+        self.assertEqual(answers["consent"].findtext("ActionConfirmed"), "True")
+        self.assertEqual(self.query("SELECT SfSgs FROM OSB WHERE SfOsb = ?", sf_osb), [("D",)])
+        self.assertEqual(
+            self.query("SELECT Usr, SfApp, SfAct FROM ACT WHERE Tbl = 'OSB' AND Id = ?",
+                       str(sf_osb)),
+            [("RAVORAVUV", "X", "^")])
+
+    def test_consent_outside_the_code_list_is_refused(self):
+        before = self.query("SELECT SfSgs FROM OSB WHERE KrtBnk = ?", portal_session.DEMO_CLIENT)
+        self.assertEqual(
+            self.ask("<R><RequestChangeConsent><UserId>%s</UserId><ConsentCode>X</ConsentCode>"
+                     "</RequestChangeConsent></R>" % portal_session.DEMO_CLIENT),
+            error_2000("Neznana koda soglasja 'X'."))
+        self.assertEqual(
+            self.query("SELECT SfSgs FROM OSB WHERE KrtBnk = ?", portal_session.DEMO_CLIENT),
+            before)
 
 
 if __name__ == "__main__":

@@ -361,7 +361,13 @@ TEST_F(ZorasctlTest, DemoPreparesAFolderTheServerRunsIn) {
   EXPECT_EQ(euro.FieldByName("TCJVLTFAKTOR").AsInteger(), -1);
   EXPECT_EQ(euro.FieldByName("SFVLTTO").AsString(), "S");
   EXPECT_EQ(Rows(*db, "SELECT KLJUC, Vrednost FROM INISET ORDER BY KLJUC"),
-            (std::vector<std::string>{"BntTTEnabled|N", "PreverjanjeSoglasja|D", "SfRcv_TRR|T"}));
+            (std::vector<std::string>{"BntTTEnabled|N", "PortalNovoVrednotenje|D",
+                                      "PreverjanjeSoglasja|D", "SfRcv_TRR|T"}));
+  // Every client's register key is an entry of the register, as an imported client's is.
+  EXPECT_EQ(Rows(*db,
+                 "SELECT COUNT(*) FROM OSB O WHERE O.KrtBnk IS NOT NULL AND NOT EXISTS (SELECT 1 "
+                 "FROM KOMITENT K WHERE CAST(K.KOMITENT_ID AS VARCHAR(20)) = O.KrtBnk)"),
+            std::vector<std::string>{"0"});
   // Each branch's own person exists, and the person counter is past every person.
   EXPECT_EQ(Rows(*db,
                  "SELECT G.SfOrg, G.Krt, G.Nzv, G.Mst FROM ORG G JOIN OSB O ON O.SfOsb = "
