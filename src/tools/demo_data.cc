@@ -9,6 +9,7 @@
 #include "packet/base64.h"
 #include "tools/demo_contracts.h"
 #include "tools/demo_depository.h"
+#include "tools/demo_holdings.h"
 #include "tools/demo_market_data.h"
 #include "tools/demo_notices.h"
 #include "tools/demo_orders.h"
@@ -220,6 +221,7 @@ void InsertDemoData(TDbConnection& db, TDateTime today) {
   // Last: the money entries it adds must not take the securities' places in the lists
   // the steps above pick from, nor their investor-profile groups.
   InsertDemoDepository(db, today);
+  InsertDemoHoldingsHistory(db, today);
 }
 
 }  // namespace zoras

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "db/zorasctl_util.h"
 #include "packet/packet_reader.h"
 #include "securities/depository.h"
+#include "securities/pog_balances.h"
 #include "settings/euro.h"
 
 namespace zoras {
@@ -97,6 +99,55 @@ TEST_F(DemoValuationTest, EveryBondIsComputableOverItsLife) {
       }
     }
   }
+}
+
+// The holdings history the demo stores is the valuation of its days, so on those days the
+// portal's two balance sources give the same rows, and on a later day the history shows
+// its last closed day.
+TEST_F(DemoValuationTest, BothBalanceSourcesAgreeOnTheHistorysDays) {
+  const auto balances = [&](bool valuation, int64_t id_pog, TDateTime day) {
+    dm_->dbZor().Execute("UPDATE INISET SET Vrednost = :V WHERE KLJUC = 'PortalNovoVrednotenje'",
+                         {{"V", TValue::Text(valuation ? "D" : "N")}});
+    return GetPogBalances(*dm_, id_pog, "'P','G'", day);
+  };
+  const TMemTable days = dm_->dbZor().Query("SELECT DISTINCT Dan FROM VPSHST ORDER BY Dan");
+  ASSERT_EQ(days.RecordCount(), 2u);
+  const TMemTable contracts =
+      dm_->dbZor().Query("SELECT DISTINCT IdPog FROM VPSHST ORDER BY IdPog");
+  ASSERT_GT(contracts.RecordCount(), 40u);
+  TMemTable last_day = days;
+  last_day.Last();
+  int compared = 0;
+  for (TMemTable d = days; !d.Eof(); d.Next()) {
+    const TDateTime day = d.Value(0).AsDateTime();
+    for (TMemTable c = contracts; !c.Eof(); c.Next()) {
+      const int64_t id_pog = c.Value(0).AsInteger();
+      SCOPED_TRACE("contract " + std::to_string(id_pog) + " on " + std::to_string(day.Days()));
+      const TPogBalances valued = balances(true, id_pog, day);
+      const TPogBalances stored = balances(false, id_pog, day);
+      ASSERT_EQ(valued.rows.size(), stored.rows.size());
+      // The history is in short-code order, the valuation securities first.
+      std::map<std::string, const TPogBalance*> by_code;
+      for (const TPogBalance& row : stored.rows) by_code[row.krt + "/" + row.sf_fis] = &row;
+      for (const TPogBalance& row : valued.rows) {
+        const TPogBalance* other = by_code[row.krt + "/" + row.sf_fis];
+        ASSERT_NE(other, nullptr) << row.krt;
+        EXPECT_EQ(other->lots, row.lots) << row.krt;
+        EXPECT_EQ(other->pledged, row.pledged) << row.krt;
+        EXPECT_EQ(other->price, row.price) << row.krt;
+        EXPECT_NEAR(other->value, row.value, 1e-6 * (1 + std::abs(row.value))) << row.krt;
+        EXPECT_NEAR(other->interest, row.interest, 1e-6 * (1 + std::abs(row.interest))) << row.krt;
+        ++compared;
+      }
+      EXPECT_NEAR(stored.value, valued.value, 1e-6 * (1 + std::abs(valued.value)));
+      EXPECT_NEAR(stored.interest, valued.interest, 1e-6 * (1 + std::abs(valued.interest)));
+    }
+  }
+  EXPECT_GT(compared, 500);
+  // Today the history still shows its last closed day.
+  const int64_t first = contracts.Value(0).AsInteger();
+  EXPECT_NEAR(balances(false, first, Now()).value,
+              balances(false, first, last_day.Value(0).AsDateTime()).value, 1e-9);
 }
 
 }  // namespace
