@@ -150,6 +150,40 @@ class ZeepPortalTest(DemoServerTest):
                        str(sf_osb)),
             [("RAVORAVUV", "X", "^")])
 
+    def test_balance_on_a_coupon_day(self):
+        """A bond a contract holds through one of its coupon days (not its last, and
+        with no movement of the bond's lots around it): listed with the same lots the day before, on the
+        day and after, with the totals its rows add up to."""
+        candidates = self.query(
+            "SELECT DISTINCT D.IdPog, V.Krt, K.ZdnDan FROM KPN K JOIN SFVP V ON V.SfVp = K.SfVp"
+            " JOIN DOG D ON D.SfVp = K.SfVp AND D.Vp <> 0 AND D.Dan < K.ZdnDan"
+            " WHERE K.ZdnDan <= DATE('now')"
+            " AND K.ZdnDan < (SELECT MAX(K2.ZdnDan) FROM KPN K2 WHERE K2.SfVp = K.SfVp)"
+            " AND NOT EXISTS (SELECT 1 FROM DOG E WHERE E.IdPog = D.IdPog AND E.SfVp = K.SfVp"
+            " AND E.Vp <> 0 AND E.Dan BETWEEN DATE(K.ZdnDan, '-1 day') AND DATE(K.ZdnDan, '+1 day'))"
+            " ORDER BY K.ZdnDan DESC, D.IdPog")
+
+        def bond_in(id_pog, krt, date):
+            _, balance = portal_session.ask(self.service, "RequestDepositorySaldo",
+                                            DepositoryId=id_pog, SaldoDate=date)
+            self.assertEqual(balance.findtext("DepositoryDate"), date)
+            details = balance.findall("DepositorySaldoDetail")
+            self.assertAlmostEqual(float(balance.findtext("Value")),
+                                   sum(float(d.findtext("Value")) for d in details), places=6)
+            return [d.findtext("Volume") for d in details if d.findtext("SecurityCode") == krt]
+
+        def shifted(day, days):
+            return self.query("SELECT DATE(?, ?)", day, "%+d day" % days)[0][0]
+
+        for id_pog, krt, day in candidates:
+            before = bond_in(id_pog, krt, shifted(day, -1))
+            if not before:  # sold before the coupon day
+                continue
+            self.assertEqual(bond_in(id_pog, krt, day), before)
+            self.assertEqual(bond_in(id_pog, krt, shifted(day, 1)), before)
+            return
+        self.fail("no demo contract holds a bond through a coupon day")
+
     def test_consent_outside_the_code_list_is_refused(self):
         before = self.query("SELECT SfSgs FROM OSB WHERE KrtBnk = ?", portal_session.DEMO_CLIENT)
         self.assertEqual(

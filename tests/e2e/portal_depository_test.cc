@@ -157,7 +157,10 @@ TEST_P(PortalDepositoryTest, UserDepositoriesByStateAndActivity) {
       ASSERT_NE(at, std::string::npos) << document;
     }
     EXPECT_EQ(Count(document, "<DepositoryData>"), c.contracts.size()) << document;
-  }
+  }  // A state the contracts do not know is refused before any statement runs.
+  EXPECT_EQ(Ask("<R><RequestUserDepositories><UserId>4711</UserId><DepositoryStatus>open"
+                "</DepositoryStatus></RequestUserDepositories></R>"),
+            PortalError2000("Neznano stanje pogodbe 'open'."));
 }
 
 const std::string kContract1Data =
