@@ -136,6 +136,7 @@ TEST_P(PortalDepositoryTest, UserDepositoriesByStateAndActivity) {
       {"<UserId>4711</UserId><DepositoryStatus>closed</DepositoryStatus>", {kContract2}},
       {"<UserId>4711</UserId><Activity>market</Activity>", {kContract1, kContract2}},
       {"<UserId>4711</UserId><Activity>fund</Activity>", {}},
+      {"<UserId>4711</UserId><Activity>anything</Activity>", {kContract1, kContract2}},
       {"<UserId>4712</UserId>", {}},             // a client without a contract
       {"<UserId>99</UserId>", {}},               // no client has the key
       {"", {}},                                  // no key at all
@@ -443,6 +444,13 @@ TEST_P(PortalDepositoryTest, ChangeConsent) {
   const std::string recorded = Value("SELECT Cnt FROM ACT WHERE Tbl = 'OSB'");
   EXPECT_NE(recorded.find("|D#|SfSgs#|"), std::string::npos) << recorded;
   EXPECT_NE(recorded.find("|\u010crt <mali>#|Ime#|"), std::string::npos) << recorded;
+
+  // Every record of the key is changed, each with its trail row, together.
+  db_->Run(
+      "INSERT INTO OSB (SfOsb, Nzv, KrtBnk, SfSgs, Akt) VALUES (204, 'Drugi', '4711', 'D', 'D')");
+  EXPECT_EQ(change("<UserId>4711</UserId><ConsentCode>N</ConsentCode>"), answer("4711", "N", true));
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM OSB WHERE KrtBnk = '4711' AND SfSgs = 'N'"), "2");
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM ACT WHERE Tbl = 'OSB' AND SfAct = '^'"), "3");
 
   // Not changed: a register key without a client, a client not in the register, a key
   // that is no number (read as 0).
