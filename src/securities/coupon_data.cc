@@ -1,8 +1,10 @@
 #include "securities/coupon_data.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
+#include "base/messages.h"
 #include "settings/quoted_codes.h"
 
 namespace zoras {
@@ -23,6 +25,41 @@ constexpr const char* kCouponsSql = "SELECT K.* FROM KPN K";
 constexpr const char* kCouponsCurrent =
     "AND (K.StKpn = 1 OR K.ZdnDan >= :DAN OR K.ZdnDanTrg >= :DAN OR K.PrvDan >= :DAN OR "
     "K.PrvDanTrg >= :DAN)";
+// The coupon columns the engines read, and their positions in kCouponColumns.
+enum TCouponColumn {
+  cSfKpn,
+  cSfVp,
+  cStKpn,
+  cPrvDan,
+  cZdnDan,
+  cPrvDanTrg,
+  cZdnDanTrg,
+  cZdnKpn,
+  cGlv,
+  cGlvObr,
+  cSfObr,
+  cObrObr,
+  cObrPrc,
+  cSfObd,
+  cSfObm,
+  cSfObmTrg,
+  cSfInx,
+  cInxObr,
+  cSfInxObr,
+  cSfInxInx,
+  cObrPrpPrc,
+  cInxPrpPrc,
+  cSfFrqObrPrp,
+  cSfFrqInxPrp,
+  cSFZKR,
+  cUSEDTVO,
+  cINXVRD
+};
+constexpr const char* kCouponColumns[] = {
+    "SfKpn",     "SfVp",        "StKpn",       "PrvDan", "ZdnDan",   "PrvDanTrg", "ZdnDanTrg",
+    "ZdnKpn",    "Glv",         "GlvObr",      "SfObr",  "ObrObr",   "ObrPrc",    "SfObd",
+    "SfObm",     "SfObmTrg",    "SfInx",       "InxObr", "SfInxObr", "SfInxInx",  "ObrPrpPrc",
+    "InxPrpPrc", "SfFrqObrPrp", "SfFrqInxPrp", "SFZKR",  "USEDTVO",  "INXVRD"};
 const TDateTime kLastDay = TDateTime::Encode(9999, 12, 31);
 constexpr const char* kCouponsOrder = "ORDER BY K.SfVp, K.StKpn, K.SfKpn";
 constexpr const char* kIndicesSql[] = {
@@ -39,11 +76,6 @@ constexpr const char* kTheoreticalSql[] = {
     "JOIN TRN T ON T.SfVp = V.SfVp",
     "AND T.Dan = (SELECT MAX(T2.Dan) FROM TRN T2 WHERE T2.SfVp = V.SfVp AND T2.Dan <= :DAN)",
 };
-
-std::optional<TDateTime> OptionalDate(const TField& field) {
-  if (field.IsNull()) return std::nullopt;
-  return field.AsDateTime().DatePart();
-}
 
 bool NotAfter(const std::optional<TDateTime>& day, TDateTime date) { return day && *day <= date; }
 bool After(const std::optional<TDateTime>& day, TDateTime date) { return day && *day > date; }
@@ -124,38 +156,50 @@ void TCouponData::LoadCoupons(const std::vector<int64_t>& securities, TDateTime 
     BindKeyList(qCoupons, "S", keys);
     qCoupons.ParamByName("DAN").AsDate(date);
     qCoupons.Open();
+    // The columns are found once: a look-up by name on every row compares every name.
+    const TMemTable& rows = qCoupons.DataSet();
+    size_t at[std::size(kCouponColumns)];
+    for (size_t i = 0; i < std::size(kCouponColumns); ++i) {
+      const int index = rows.FindField(kCouponColumns[i]);
+      if (index < 0) throw EZoras(Msg(msg::ecFieldNotFound, {kCouponColumns[i]}));
+      at[i] = static_cast<size_t>(index);
+    }
+    const auto value = [&](TCouponColumn c) -> const TValue& { return rows.Value(at[c]); };
+    const auto text = [&](TCouponColumn c) { return value(c).AsString(); };
+    const auto number = [&](TCouponColumn c) { return value(c).AsFloat(); };
+    const auto day = [&](TCouponColumn c) -> std::optional<TDateTime> {
+      if (value(c).IsNull()) return std::nullopt;
+      return value(c).AsDateTime().DatePart();
+    };
     for (qCoupons.First(); !qCoupons.Eof(); qCoupons.Next()) {
-      const auto text = [&](const char* name) { return qCoupons.FieldByName(name).AsString(); };
-      const auto number = [&](const char* name) { return qCoupons.FieldByName(name).AsFloat(); };
-      const auto date = [&](const char* name) { return OptionalDate(qCoupons.FieldByName(name)); };
       TCoupon k;
-      k.sf_kpn = qCoupons.FieldByName("SfKpn").AsInteger();
-      k.sf_vp = qCoupons.FieldByName("SfVp").AsInteger();
-      k.st_kpn = qCoupons.FieldByName("StKpn").AsInteger();
-      k.prv_dan = date("PrvDan");
-      k.zdn_dan = date("ZdnDan");
-      k.prv_dan_trg = date("PrvDanTrg");
-      k.zdn_dan_trg = date("ZdnDanTrg");
-      k.zdn_kpn = text("ZdnKpn");
-      k.glv = number("Glv");
-      k.glv_obr = number("GlvObr");
-      k.sf_obr = text("SfObr");
-      k.obr_obr = number("ObrObr");
-      k.obr_prc = number("ObrPrc");
-      k.sf_obd = static_cast<int>(qCoupons.FieldByName("SfObd").AsInteger());
-      k.sf_obm = text("SfObm");
-      k.sf_obm_trg = text("SfObmTrg");
-      k.sf_inx = text("SfInx");
-      k.inx_obr = number("InxObr");
-      k.sf_inx_obr = text("SfInxObr");
-      k.sf_inx_inx = text("SfInxInx");
-      k.obr_prp_prc = number("ObrPrpPrc");
-      k.inx_prp_prc = number("InxPrpPrc");
-      k.sf_frq_obr_prp = text("SfFrqObrPrp");
-      k.sf_frq_inx_prp = text("SfFrqInxPrp");
-      k.sfzkr = text("SFZKR");
-      k.usedtvo = text("USEDTVO");
-      k.inxvrd = number("INXVRD");
+      k.sf_kpn = value(cSfKpn).AsInteger();
+      k.sf_vp = value(cSfVp).AsInteger();
+      k.st_kpn = value(cStKpn).AsInteger();
+      k.prv_dan = day(cPrvDan);
+      k.zdn_dan = day(cZdnDan);
+      k.prv_dan_trg = day(cPrvDanTrg);
+      k.zdn_dan_trg = day(cZdnDanTrg);
+      k.zdn_kpn = text(cZdnKpn);
+      k.glv = number(cGlv);
+      k.glv_obr = number(cGlvObr);
+      k.sf_obr = text(cSfObr);
+      k.obr_obr = number(cObrObr);
+      k.obr_prc = number(cObrPrc);
+      k.sf_obd = static_cast<int>(value(cSfObd).AsInteger());
+      k.sf_obm = text(cSfObm);
+      k.sf_obm_trg = text(cSfObmTrg);
+      k.sf_inx = text(cSfInx);
+      k.inx_obr = number(cInxObr);
+      k.sf_inx_obr = text(cSfInxObr);
+      k.sf_inx_inx = text(cSfInxInx);
+      k.obr_prp_prc = number(cObrPrpPrc);
+      k.inx_prp_prc = number(cInxPrpPrc);
+      k.sf_frq_obr_prp = text(cSfFrqObrPrp);
+      k.sf_frq_inx_prp = text(cSfFrqInxPrp);
+      k.sfzkr = text(cSFZKR);
+      k.usedtvo = text(cUSEDTVO);
+      k.inxvrd = number(cINXVRD);
       coupons_[k.sf_vp].rows.push_back(std::move(k));
     }
   }
